@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A device interface shaped like the Windows file and communications API, so the parallel port
+// keeps one set of rules and error codes (Windows numbering) on every platform.
+using THandle = intptr_t;
+constexpr THandle INVALID_HANDLE_VALUE = -1;
+
+// Communication time-outs in milliseconds.
+struct TCommTimeouts {
+    uint32_t ReadIntervalTimeout = 0;
+    uint32_t ReadTotalTimeoutMultiplier = 0;
+    uint32_t ReadTotalTimeoutConstant = 0;
+    uint32_t WriteTotalTimeoutMultiplier = 0;
+    uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+class IDeviceApi {
+public:
+    virtual ~IDeviceApi() = default;
+    // Opens an existing device for reading and writing, without sharing, synchronously.
+    virtual THandle CreateFile(const std::string& name) = 0;
+    virtual bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) = 0;
+    virtual bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) = 0;
+    virtual bool CloseHandle(THandle handle) = 0;
+    virtual bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) = 0;
+    virtual bool SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) = 0;
+    virtual bool ClearCommError(THandle handle) = 0;
+    virtual uint32_t GetLastError() = 0;
+    virtual void SetLastError(uint32_t code) = 0;
+    // Whether the platform behaves as the Windows NT family.
+    virtual bool IsNtFamily() = 0;
+};
+
+// The device backend in use; SetDeviceApi(nullptr) puts the real one back.
+IDeviceApi& DeviceApi();
+void SetDeviceApi(IDeviceApi* api);
+IDeviceApi& RealDeviceApi();
+
+// Where a device name leads: KESTROLYN_DEVICE_<NAME> if set, LPTn -> /dev/lp(n-1),
+// COMn -> /dev/ttyS(n-1), any other name is a path.
+std::string DevicePath(const std::string& name);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Error codes in Windows numbering: the program speaks these everywhere, whatever the platform.
+enum : int {
+    ERROR_INVALID_FUNCTION = 1,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_TOO_MANY_OPEN_FILES = 4,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_SHARING_VIOLATION = 32,
+    ERROR_INVALID_PARAMETER = 87,
+    WSAECONNRESET = 10054,
+    WSAETIMEDOUT = 10060,
+    WSAECONNREFUSED = 10061,
+};
+
+// The platform's own wording for a code, untrimmed; empty when it has none.
+std::string SystemTextForCode(int code);

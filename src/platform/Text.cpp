@@ -1,0 +1,24 @@
+#include "Text.h"
+
+#include "ErrorCodes.h"
+
+std::string UpperCaseAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string SysErrorMessage(int code)
+{
+    std::string text = SystemTextForCode(code);
+    while (!text.empty()) {
+        const unsigned char last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7f)
+            break;
+        text.pop_back();
+    }
+    return text;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Letters a to z made capitals; every other byte stays as it is.
+std::string UpperCaseAscii(std::string text);
+
+// The system's text for an error code in Windows numbering, without trailing blanks, control
+// characters and full stops; empty for a code the platform has no text for.
+std::string SysErrorMessage(int code);

@@ -1,0 +1,14 @@
+#include "Port.h"
+
+void FreePort(std::unique_ptr<IPort>& port)
+{
+    if (!port)
+        return;
+    try {
+        port->Close();
+    } catch (...) {
+        port.reset();
+        throw;
+    }
+    port.reset();
+}

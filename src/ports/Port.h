@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// Every failure of a port and of the port factory.
+class EPortError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A byte stream to a printer. Ports open lazily: the first Read or Write opens the device or
+// connects. Close is the explicit release whose failure must reach the caller; destruction
+// releases too, silently, for a port that was not closed first.
+class IPort {
+public:
+    virtual ~IPort() = default;
+    virtual void Read(void* buffer, int32_t count, int32_t& done) = 0;
+    virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
+    virtual void Close() = 0;
+};
+
+// The lock that makes each Read and Write of one port exclusive; its owner may enter again.
+class TPort : public IPort {
+public:
+    void Lock() { FLock.lock(); }
+    void Unlock() { FLock.unlock(); }
+
+protected:
+    // Holds the lock for one operation, released on every exit.
+    class TLockGuard {
+    public:
+        explicit TLockGuard(TPort& port) : FPort(port) { FPort.Lock(); }
+        TLockGuard(const TLockGuard&) = delete;
+        TLockGuard& operator=(const TLockGuard&) = delete;
+        ~TLockGuard() { FPort.Unlock(); }
+
+    private:
+        TPort& FPort;
+    };
+
+private:
+    std::recursive_mutex FLock;
+};
+
+// Closes the port, then frees it; the port is freed also when closing raises, and that error
+// goes on to the caller.
+void FreePort(std::unique_ptr<IPort>& port);

@@ -1,0 +1,57 @@
+#include "platform/ErrorCodes.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
+#include "platform/posix/ErrnoMapping.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorText, SocketErrnosGetWinsockNumbers)
+{
+    EXPECT_EQ(WinSocketError(ECONNREFUSED), 10061);
+    EXPECT_EQ(WinSocketError(ECONNRESET), 10054);
+    EXPECT_EQ(WinSocketError(EPIPE), 10054);
+    EXPECT_EQ(WinSocketError(ETIMEDOUT), 10060);
+    EXPECT_EQ(WinSocketError(ENETUNREACH), 10051);
+    EXPECT_EQ(WinSocketError(EHOSTUNREACH), 10065);
+    EXPECT_EQ(WinSocketError(EADDRNOTAVAIL), 10049);
+}
+
+TEST(ErrorText, FileErrnosGetWin32Numbers)
+{
+    EXPECT_EQ(WinFileError(ENOENT), 2);
+    EXPECT_EQ(WinFileError(ENOTDIR), 3);
+    EXPECT_EQ(WinFileError(EMFILE), 4);
+    EXPECT_EQ(WinFileError(EACCES), 5);
+    EXPECT_EQ(WinFileError(EPERM), 5);
+}
+
+TEST(ErrorText, TextIsThePlatformsWordingTrimmed)
+{
+    EXPECT_EQ(SysErrorMessage(10061), "Connection refused");
+    EXPECT_EQ(SysErrorMessage(2), "No such file or directory");
+    EXPECT_EQ(SysErrorMessage(5), "Permission denied");
+    EXPECT_EQ(SysErrorMessage(0), "");
+    EXPECT_EQ(SysErrorMessage(424242), "");
+    // An errno without a Windows number still keeps its own text.
+    EXPECT_EQ(SysErrorMessage(WinFileError(EDOM)), "Numerical argument out of domain");
+}
+
+TEST(ErrorText, InOutErrorMessagesFollowTheCode)
+{
+    EXPECT_EQ(EInOutError(2).Message(), "File not found");
+    EXPECT_EQ(EInOutError(3).Message(), "Invalid filename");
+    EXPECT_EQ(EInOutError(4).Message(), "Too many open files");
+    EXPECT_EQ(EInOutError(5).Message(), "File access denied");
+    EXPECT_EQ(EInOutError(32).Message(), "I/O error 32");
+    EXPECT_EQ(EInOutError(32).ErrorCode(), 32);
+}
+
+TEST(ErrorText, UpperCaseTouchesOnlyAsciiLetters)
+{
+    EXPECT_EQ(UpperCaseAscii("-close \xe9z"), "-CLOSE \xe9Z");
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "CapturePrinter.h"
+#include "platform/Exceptions.h"
+#include "ports/IPPort.h"
+#include "support/ScriptedSockets.h"
+#include "support/TempDir.h"
+
+#include <arpa/inet.h>
+#include <functional>
+#include <thread>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Loopback(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+// A loopback port number that nothing listens on.
+uint16_t ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    socklen_t len = sizeof sin;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    ::close(fd);
+    return ntohs(sin.sin_port);
+}
+
+void WriteAll(IPort& port, const std::string& bytes)
+{
+    int32_t done = 0;
+    port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
+    ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
+}
+
+std::string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(nothing raised)";
+}
+
+TEST(IPPort, NameGivesAddressAndPort)
+{
+    const struct {
+        const char* Name;
+        const char* Address;
+        int32_t Port;
+    } cases[] = {{"192.0.2.10", "192.0.2.10", 9100},
+                 {"192.0.2.10:800", "192.0.2.10", 800},
+                 {"192.0.2.10:$FF", "192.0.2.10", 255},
+                 {"", "", 9100},
+                 {":7", "", 7}};
+    for (const auto& c : cases) {
+        TIPPort port(c.Name);
+        EXPECT_EQ(port.Address(), c.Address) << c.Name;
+        EXPECT_EQ(port.PortNumber(), c.Port) << c.Name;
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
+TEST(IPPort, MalformedPortTextIsAConversionError)
+{
+    const struct {
+        const char* Name;
+        const char* Message;
+    } cases[] = {{"192.0.2.10:abc", "'abc' is not a valid integer value"},
+                 {"192.0.2.10:", "'' is not a valid integer value"},
+                 {"192.0.2.10:80:1", "'80:1' is not a valid integer value"}};
+    TScriptedSockets sockets;
+    for (const auto& c : cases) {
+        EXPECT_THROW(TIPPort{c.Name}, EConvertError);
+        EXPECT_EQ(MessageOf([&] { TIPPort port(c.Name); }), c.Message);
+    }
+    EXPECT_EQ(sockets.Sockets, 0);
+    EXPECT_EQ(sockets.Closes, 0);
+}
+
+TEST(IPPort, ConstructionAndReleaseTouchNoNetwork)
+{
+    TScriptedSockets sockets;
+    {
+        TIPPort port("192.0.2.10");
+        port.Close();
+    }
+    EXPECT_EQ(sockets.Sockets, 0);
+    EXPECT_EQ(sockets.Connects, 0);
+}
+
+TEST(IPPort, WritesReachThePrinterAndOnlyTheLow16BitsOfThePortCount)
+{
+    TCapturePrinter printer;
+    const std::string bytes = PatternBytes(100000);
+    {
+        TIPPort port("127.0.0.1:" + std::to_string(printer.Port() + 65536));
+        WriteAll(port, bytes.substr(0, 1024));
+        WriteAll(port, bytes.substr(1024));
+        port.Close();
+    }
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Jobs().at(0), bytes);
+}
+
+TEST(IPPort, WriteOfNothingConnectsAndSendsNothing)
+{
+    TCapturePrinter printer;
+    TScriptedSockets sockets;
+    TIPPort port(Loopback(printer.Port()));
+    int32_t done = 7;
+    port.Write("", 0, done);
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(sockets.Sends, 0);
+    port.Close();
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Jobs().at(0), "");
+}
+
+TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked)
+{
+    // A peer that answers, so there is something to read.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    ::listen(listener, 1);
+    socklen_t len = sizeof sin;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len);
+
+    TIPPort port(Loopback(ntohs(sin.sin_port)));
+    char buffer[16] = {};
+    int32_t done = -1;
+    port.Read(buffer, sizeof buffer, done); // connects, nothing pending yet
+    EXPECT_EQ(done, 0);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_EQ(::send(peer, "status", 6, 0), 6);
+    for (int i = 0; i < 200; ++i) { // bounded wait for the bytes to arrive
+        port.Read(buffer, 0, done);
+        EXPECT_EQ(done, 0);
+        port.Read(buffer, 4, done);
+        if (done > 0)
+            break;
+        ::usleep(5000);
+    }
+    EXPECT_EQ(std::string(buffer, 4), "stat");
+    port.Read(buffer, sizeof buffer, done);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "us");
+    port.Close();
+    ::close(peer);
+    ::close(listener);
+}
+
+TEST(IPPort, RefusedConnectionIsOpen5)
+{
+    TScriptedSockets sockets;
+    TIPPort port(Loopback(ClosedPort()));
+    int32_t done = 0;
+    EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+              "Error Open 5 127.0.0.1. Connection refused (10061)");
+    EXPECT_EQ(sockets.Connects, 1);
+}
+
+TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort)
+{
+    int32_t done = 0;
+    char buffer[4];
+    {
+        TScriptedSockets sockets;
+        sockets.FailConnectWith = 10060;
+        TIPPort port("192.0.2.10:800");
+        EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+                  "Error Open 1 192.0.2.10. Connection timed out (10060)");
+        EXPECT_EQ(sockets.Connects, 1);
+    }
+    {
+        TScriptedSockets sockets;
+        sockets.FailSocketWith = 10024;
+        TIPPort port("192.0.2.10");
+        EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+                  "Error Open 4 192.0.2.10. Too many open files (10024)");
+        EXPECT_FALSE(port.Connected());
+    }
+    TCapturePrinter printer;
+    {
+        TScriptedSockets sockets;
+        sockets.FailIoctlWith = 10022;
+        TIPPort port(Loopback(printer.Port()));
+        EXPECT_EQ(MessageOf([&] { port.Read(buffer, 4, done); }),
+                  "Error Read 1 127.0.0.1. Invalid argument (10022)");
+        EXPECT_TRUE(port.Connected()); // the socket stays as it was
+        sockets.FailSendWith = {10053};
+        EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+                  "Error Write 127.0.0.1. Software caused connection abort (10053)");
+        EXPECT_TRUE(port.Connected());
+        sockets.FailCloseWith = 10038;
+        EXPECT_EQ(MessageOf([&] { port.Close(); }),
+                  "Error Close 127.0.0.1. Socket operation on non-socket (10038)");
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
+TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer)
+{
+    TCaptureOptions options;
+    options.ResetFirstAfter = 1000;
+    TCapturePrinter printer(options);
+    TScriptedSockets sockets;
+    const std::string first = PatternBytes(1000, 1), second = PatternBytes(5000, 2);
+    TIPPort port(Loopback(printer.Port()));
+    WriteAll(port, first);
+    ASSERT_TRUE(printer.WaitForReset());
+    // Sends into a reset connection fail: whatever the kernel still took before, the port
+    // must come back with one new connection carrying the whole second buffer.
+    WriteAll(port, second);
+    port.Close();
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    EXPECT_EQ(sockets.Connects, 2);
+    EXPECT_EQ(printer.Jobs().at(0), first);
+    EXPECT_EQ(printer.Jobs().at(1), second);
+}
+
+TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode)
+{
+    TCapturePrinter printer;
+    TScriptedSockets sockets;
+    sockets.FailSendWith = {10054, 10054};
+    TIPPort port(Loopback(printer.Port()));
+    int32_t done = 0;
+    EXPECT_EQ(MessageOf([&] { port.Write("abc", 3, done); }),
+              "Error Write after Reconnect 127.0.0.1. Connection reset by peer (10054)");
+    EXPECT_EQ(sockets.Connects, 2);
+    EXPECT_EQ(sockets.Sends, 2);
+}
+
+TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5)
+{
+    TScriptedSockets sockets;
+    TCapturePrinter printer;
+    TIPPort port(Loopback(printer.Port()));
+    WriteAll(port, "a");
+    sockets.FailSendWith = {10054};
+    sockets.FailConnectWith = 10061;
+    int32_t done = 0;
+    EXPECT_EQ(MessageOf([&] { port.Write("b", 1, done); }),
+              "Error Open 5 127.0.0.1. Connection refused (10061)");
+}
+
+TEST(IPPort, LockIsReleasedAfterEveryError)
+{
+    TScriptedSockets sockets;
+    sockets.FailConnectWith = 10065;
+    TIPPort port("192.0.2.10");
+    int32_t done = 0;
+    EXPECT_THROW(port.Write("x", 1, done), EPortError);
+    std::thread other([&] {
+        port.Lock(); // would hang if the failed Write had kept it
+        port.Unlock();
+    });
+    other.join();
+}
+
+} // namespace

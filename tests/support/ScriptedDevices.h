@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Devices.h"
+
+// The real device layer with faults a FIFO cannot produce on demand.
+class TScriptedDevices : public IDeviceApi {
+public:
+    TScriptedDevices() { SetDeviceApi(this); }
+    ~TScriptedDevices() override { SetDeviceApi(nullptr); }
+
+    bool NtFamily = true;
+    bool FailGetTimeouts = false;
+    bool FailSetTimeouts = false;
+    uint32_t FailReadWith = 0;
+    uint32_t FailWriteWith = 0;
+    uint32_t FailCloseWith = 0;
+    int Opens = 0, Reads = 0, Writes = 0, ClearCommErrors = 0;
+    TCommTimeouts Applied;
+
+    THandle CreateFile(const std::string& name) override
+    {
+        ++Opens;
+        return Real().CreateFile(name);
+    }
+    bool ReadFile(THandle h, void* buffer, int32_t count, int32_t& done) override
+    {
+        ++Reads;
+        if (FailReadWith != 0)
+            return Fail(FailReadWith);
+        return Real().ReadFile(h, buffer, count, done);
+    }
+    bool WriteFile(THandle h, const void* buffer, int32_t count, int32_t& done) override
+    {
+        ++Writes;
+        if (FailWriteWith != 0)
+            return Fail(FailWriteWith);
+        return Real().WriteFile(h, buffer, count, done);
+    }
+    bool CloseHandle(THandle h) override
+    {
+        Real().CloseHandle(h);
+        if (FailCloseWith != 0)
+            return Fail(FailCloseWith);
+        return true;
+    }
+    bool GetCommTimeouts(THandle h, TCommTimeouts& t) override
+    {
+        if (FailGetTimeouts)
+            return Fail(1);
+        return Real().GetCommTimeouts(h, t);
+    }
+    bool SetCommTimeouts(THandle h, const TCommTimeouts& t) override
+    {
+        Applied = t;
+        if (FailSetTimeouts)
+            return Fail(1);
+        return Real().SetCommTimeouts(h, t);
+    }
+    bool ClearCommError(THandle h) override
+    {
+        ++ClearCommErrors;
+        return Real().ClearCommError(h);
+    }
+    uint32_t GetLastError() override { return Real().GetLastError(); }
+    void SetLastError(uint32_t code) override { Real().SetLastError(code); }
+    bool IsNtFamily() override { return NtFamily; }
+
+private:
+    static IDeviceApi& Real() { return RealDeviceApi(); }
+    bool Fail(uint32_t code)
+    {
+        Real().SetLastError(code);
+        return false;
+    }
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A stand-in for a printer's raw TCP port on loopback: it accepts one connection at a time and
+// keeps what each connection delivered as one job (in memory, and as a file when a folder is
+// given). For tests and demos; it listens on 127.0.0.1 only.
+struct TCaptureOptions {
+    uint16_t Port = 0;              // 0: pick a free port
+    std::string Folder;             // where to write job files; empty: memory only
+    int ResetFirstAfter = -1;       // reset the first connection after this many bytes
+    int SlowReadMs = 0;             // pause between reads of at most SlowReadBytes
+    int SlowReadBytes = 512;
+    std::chrono::seconds Lifetime{120}; // stops by itself after this long
+};
+
+class TCapturePrinter {
+public:
+    explicit TCapturePrinter(TCaptureOptions options = {});
+    TCapturePrinter(const TCapturePrinter&) = delete;
+    TCapturePrinter& operator=(const TCapturePrinter&) = delete;
+    ~TCapturePrinter();
+
+    uint16_t Port() const { return FPort; }
+    // Waits, bounded, until at least count connections have ended.
+    bool WaitForJobs(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits, bounded, until the first connection was reset.
+    bool WaitForReset(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    std::vector<std::string> Jobs();
+    size_t ConnectionCount();
+    // A paused printer stops reading; its buffers fill and the sender blocks.
+    void SetPaused(bool paused);
+    void Stop();
+
+private:
+    void Serve();
+    void Receive(int fd, bool resetThis);
+    void Finish(std::string job);
+
+    TCaptureOptions FOptions;
+    int FListen = -1;
+    uint16_t FPort = 0;
+    std::atomic<bool> FStopping{false};
+    std::atomic<bool> FPaused{false};
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<std::string> FJobs;
+    size_t FConnections = 0;
+    bool FResetDone = false;
+    std::thread FThread;
+};
