@@ -15,16 +15,14 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // Waits up to ms for fd to become readable; false on time-out.
-bool Readable(int fd, int ms)
-{
+bool Readable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
 }
 
 } // namespace
 
-TCapturePrinter::TCapturePrinter(TCaptureOptions options) : FOptions(std::move(options))
-{
+TCapturePrinter::TCapturePrinter(TCaptureOptions options) : FOptions(std::move(options)) {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FListen < 0)
         throw std::runtime_error("capture printer: socket failed");
@@ -45,10 +43,11 @@ TCapturePrinter::TCapturePrinter(TCaptureOptions options) : FOptions(std::move(o
     FThread = std::thread([this] { Serve(); });
 }
 
-TCapturePrinter::~TCapturePrinter() { Stop(); }
+TCapturePrinter::~TCapturePrinter() {
+    Stop();
+}
 
-void TCapturePrinter::Stop()
-{
+void TCapturePrinter::Stop() {
     FStopping = true;
     if (FThread.joinable())
         FThread.join();
@@ -57,8 +56,7 @@ void TCapturePrinter::Stop()
     FListen = -1;
 }
 
-void TCapturePrinter::Serve()
-{
+void TCapturePrinter::Serve() {
     const auto end = TClock::now() + FOptions.Lifetime;
     bool first = true;
     while (!FStopping && TClock::now() < end) {
@@ -76,8 +74,7 @@ void TCapturePrinter::Serve()
     }
 }
 
-void TCapturePrinter::Receive(int fd, bool resetThis)
-{
+void TCapturePrinter::Receive(int fd, bool resetThis) {
     std::string job;
     char buffer[65536];
     const auto end = TClock::now() + FOptions.Lifetime;
@@ -111,8 +108,7 @@ void TCapturePrinter::Receive(int fd, bool resetThis)
     Finish(std::move(job));
 }
 
-void TCapturePrinter::Finish(std::string job)
-{
+void TCapturePrinter::Finish(std::string job) {
     std::lock_guard guard(FMutex);
     if (!FOptions.Folder.empty()) {
         char name[32];
@@ -123,28 +119,26 @@ void TCapturePrinter::Finish(std::string job)
     FChanged.notify_all();
 }
 
-bool TCapturePrinter::WaitForJobs(size_t count, std::chrono::milliseconds limit)
-{
+bool TCapturePrinter::WaitForJobs(size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(FMutex);
     return FChanged.wait_for(lock, limit, [&] { return FJobs.size() >= count; });
 }
 
-bool TCapturePrinter::WaitForReset(std::chrono::milliseconds limit)
-{
+bool TCapturePrinter::WaitForReset(std::chrono::milliseconds limit) {
     std::unique_lock lock(FMutex);
     return FChanged.wait_for(lock, limit, [&] { return FResetDone; });
 }
 
-std::vector<std::string> TCapturePrinter::Jobs()
-{
+std::vector<std::string> TCapturePrinter::Jobs() {
     std::lock_guard guard(FMutex);
     return FJobs;
 }
 
-size_t TCapturePrinter::ConnectionCount()
-{
+size_t TCapturePrinter::ConnectionCount() {
     std::lock_guard guard(FMutex);
     return FConnections;
 }
 
-void TCapturePrinter::SetPaused(bool paused) { FPaused = paused; }
+void TCapturePrinter::SetPaused(bool paused) {
+    FPaused = paused;
+}

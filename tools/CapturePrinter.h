@@ -13,10 +13,10 @@
 // keeps what each connection delivered as one job (in memory, and as a file when a folder is
 // given). For tests and demos; it listens on 127.0.0.1 only.
 struct TCaptureOptions {
-    uint16_t Port = 0;              // 0: pick a free port
-    std::string Folder;             // where to write job files; empty: memory only
-    int ResetFirstAfter = -1;       // reset the first connection after this many bytes
-    int SlowReadMs = 0;             // pause between reads of at most SlowReadBytes
+    uint16_t Port = 0;        // 0: pick a free port
+    std::string Folder;       // where to write job files; empty: memory only
+    int ResetFirstAfter = -1; // reset the first connection after this many bytes
+    int SlowReadMs = 0;       // pause between reads of at most SlowReadBytes
     int SlowReadBytes = 512;
     std::chrono::seconds Lifetime{120}; // stops by itself after this long
 };

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TCaptureOptions options;
     size_t jobs = 0;
     for (int i = 1; i + 1 < argc; i += 2) {

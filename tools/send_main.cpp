@@ -14,8 +14,7 @@
 
 namespace {
 
-void SendWholeFile(TPrinterObj& destination, const std::string& path)
-{
+void SendWholeFile(TPrinterObj& destination, const std::string& path) {
     TUntypedFile file;
     file.Open(path);
     char block[1024];
@@ -31,8 +30,7 @@ void SendWholeFile(TPrinterObj& destination, const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: kestrolyn-send <port name> file <path> | macro <number>\n");
         return 2;

@@ -2,15 +2,15 @@
 
 #include "ports/PortFactory.h"
 
-bool TPrinterIP::Open()
-{
+bool TPrinterIP::Open() {
     FPort = CreatePort(FPortName);
     return FPort != nullptr;
 }
 
-void TPrinterIP::Close() { FreePort(FPort); }
+void TPrinterIP::Close() {
+    FreePort(FPort);
+}
 
-void TPrinterIP::Write(const void* buffer, int32_t count, int32_t& done)
-{
+void TPrinterIP::Write(const void* buffer, int32_t count, int32_t& done) {
     FPort->Write(buffer, count, done);
 }

@@ -1,7 +1,6 @@
 #include "PrinterObj.h"
 
-void WriteString(TPrinterObj& destination, const std::string& text)
-{
+void WriteString(TPrinterObj& destination, const std::string& text) {
     int32_t done = 0;
     destination.Write(text.data(), static_cast<int32_t>(text.size()), done);
 }

@@ -2,8 +2,7 @@
 
 namespace {
 
-std::string InOutMessage(int code)
-{
+std::string InOutMessage(int code) {
     switch (code) {
     case 2:
         return "File not found";
@@ -20,6 +19,5 @@ std::string InOutMessage(int code)
 
 } // namespace
 
-EInOutError::EInOutError(int errorCode) : Exception(InOutMessage(errorCode)), FErrorCode(errorCode)
-{
-}
+EInOutError::EInOutError(int errorCode)
+    : Exception(InOutMessage(errorCode)), FErrorCode(errorCode) {}

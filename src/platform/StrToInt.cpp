@@ -4,13 +4,11 @@
 
 namespace {
 
-[[noreturn]] void RaiseNotInteger(const std::string& text)
-{
+[[noreturn]] void RaiseNotInteger(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid integer value");
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -21,8 +19,7 @@ int HexDigit(char c)
 }
 
 // Length of the hexadecimal prefix at pos ("$", "x", "0x"), 0 when there is none.
-size_t HexPrefixLength(const std::string& text, size_t pos)
-{
+size_t HexPrefixLength(const std::string& text, size_t pos) {
     if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X'))
         return 1;
     if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X'))
@@ -32,8 +29,7 @@ size_t HexPrefixLength(const std::string& text, size_t pos)
 
 } // namespace
 
-int32_t StrToInt(const std::string& text)
-{
+int32_t StrToInt(const std::string& text) {
     size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
@@ -72,5 +68,6 @@ int32_t StrToInt(const std::string& text)
         if (value > limit)
             RaiseNotInteger(text);
     }
-    return negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(value))
+                    : static_cast<int32_t>(value);
 }

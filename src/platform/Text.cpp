@@ -2,8 +2,7 @@
 
 #include "ErrorCodes.h"
 
-std::string UpperCaseAscii(std::string text)
-{
+std::string UpperCaseAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
@@ -11,8 +10,7 @@ std::string UpperCaseAscii(std::string text)
     return text;
 }
 
-std::string SysErrorMessage(int code)
-{
+std::string SysErrorMessage(int code) {
     std::string text = SystemTextForCode(code);
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());

@@ -11,29 +11,32 @@ namespace {
 
 bool FSocketsStarted = false;
 
-void CleanUpSocketsAtExit()
-{
+void CleanUpSocketsAtExit() {
     if (FSocketsStarted)
         StopSockets();
 }
 
 } // namespace
 
-int32_t StartSockets() { return SocketApi().WSAStartup(0x0101); }
+int32_t StartSockets() {
+    return SocketApi().WSAStartup(0x0101);
+}
 
-void StopSockets() { SocketApi().WSACleanup(); }
+void StopSockets() {
+    SocketApi().WSACleanup();
+}
 
-bool SocketsStarted() { return FSocketsStarted; }
+bool SocketsStarted() {
+    return FSocketsStarted;
+}
 
-void SetSocketsStarted(bool started)
-{
+void SetSocketsStarted(bool started) {
     static const bool registered = std::atexit(CleanUpSocketsAtExit) == 0;
     (void)registered;
     FSocketsStarted = started;
 }
 
-TIPPort::TIPPort(const std::string& name) : FAddress(name)
-{
+TIPPort::TIPPort(const std::string& name) : FAddress(name) {
     const auto colon = FAddress.find(':');
     if (colon != std::string::npos) {
         // Only the first colon splits; a later one makes the port text fail to convert.
@@ -42,8 +45,7 @@ TIPPort::TIPPort(const std::string& name) : FAddress(name)
     }
 }
 
-TIPPort::~TIPPort()
-{
+TIPPort::~TIPPort() {
     try {
         Close();
     } catch (...) {
@@ -51,8 +53,7 @@ TIPPort::~TIPPort()
     }
 }
 
-void TIPPort::Open()
-{
+void TIPPort::Open() {
     ISocketApi& api = SocketApi();
     FSocket = api.Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
     if (FSocket == INVALID_SOCKET)
@@ -70,8 +71,7 @@ void TIPPort::Open()
     }
 }
 
-void TIPPort::Close()
-{
+void TIPPort::Close() {
     if (FSocket == INVALID_SOCKET)
         return;
     ISocketApi& api = SocketApi();
@@ -81,14 +81,12 @@ void TIPPort::Close()
         RaiseError("Close", api.WSAGetLastError());
 }
 
-void TIPPort::EnsureOpen()
-{
+void TIPPort::EnsureOpen() {
     if (FSocket == INVALID_SOCKET)
         Open();
 }
 
-void TIPPort::Read(void* buffer, int32_t count, int32_t& done)
-{
+void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     EnsureOpen();
     ISocketApi& api = SocketApi();
@@ -104,8 +102,7 @@ void TIPPort::Read(void* buffer, int32_t count, int32_t& done)
         RaiseError("Read 2", api.WSAGetLastError());
 }
 
-void TIPPort::Write(const void* buffer, int32_t count, int32_t& done)
-{
+void TIPPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     EnsureOpen();
     done = 0;
@@ -126,8 +123,7 @@ void TIPPort::Write(const void* buffer, int32_t count, int32_t& done)
         RaiseError("Write after Reconnect", api.WSAGetLastError());
 }
 
-void TIPPort::RaiseError(const std::string& operation, int32_t errorCode)
-{
+void TIPPort::RaiseError(const std::string& operation, int32_t errorCode) {
     throw EPortError("Error " + operation + " " + FAddress + ". " + SysErrorMessage(errorCode) +
                      " (" + std::to_string(errorCode) + ")");
 }

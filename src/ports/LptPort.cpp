@@ -4,10 +4,11 @@
 
 TLptPort::TLptPort(const std::string& name) : FName(name) {}
 
-TLptPort::~TLptPort() { Close(); }
+TLptPort::~TLptPort() {
+    Close();
+}
 
-void TLptPort::Open()
-{
+void TLptPort::Open() {
     IDeviceApi& api = DeviceApi();
     FHandle = api.CreateFile(FName);
     if (FHandle == INVALID_HANDLE_VALUE)
@@ -28,8 +29,7 @@ void TLptPort::Open()
         FTimeoutsSet = false;
 }
 
-void TLptPort::Close() noexcept
-{
+void TLptPort::Close() noexcept {
     IDeviceApi& api = DeviceApi();
     const uint32_t lastError = api.GetLastError();
     if (FHandle != INVALID_HANDLE_VALUE)
@@ -38,14 +38,12 @@ void TLptPort::Close() noexcept
     FHandle = INVALID_HANDLE_VALUE;
 }
 
-void TLptPort::EnsureOpen()
-{
+void TLptPort::EnsureOpen() {
     if (FHandle == INVALID_HANDLE_VALUE)
         Open();
 }
 
-void TLptPort::Read(void* buffer, int32_t count, int32_t& done)
-{
+void TLptPort::Read(void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     EnsureOpen();
     done = 0;
@@ -61,8 +59,7 @@ void TLptPort::Read(void* buffer, int32_t count, int32_t& done)
     done = n;
 }
 
-void TLptPort::Write(const void* buffer, int32_t count, int32_t& done)
-{
+void TLptPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     EnsureOpen();
     IDeviceApi& api = DeviceApi();
@@ -74,8 +71,7 @@ void TLptPort::Write(const void* buffer, int32_t count, int32_t& done)
     done = n;
 }
 
-void TLptPort::RaiseError(const std::string& operation)
-{
+void TLptPort::RaiseError(const std::string& operation) {
     IDeviceApi& api = DeviceApi();
     const std::string message = "Error " + operation + " " + FName + ". " +
                                 SysErrorMessage(static_cast<int>(api.GetLastError()));

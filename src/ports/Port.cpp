@@ -1,7 +1,6 @@
 #include "Port.h"
 
-void FreePort(std::unique_ptr<IPort>& port)
-{
+void FreePort(std::unique_ptr<IPort>& port) {
     if (!port)
         return;
     try {

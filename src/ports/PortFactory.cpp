@@ -4,13 +4,11 @@
 #include "LptPort.h"
 #include "platform/Text.h"
 
-bool IsNetworkPortName(const std::string& name)
-{
+bool IsNetworkPortName(const std::string& name) {
     return UpperCaseAscii(name.substr(0, 3)) == "IP:";
 }
 
-std::unique_ptr<IPort> CreatePort(const std::string& name)
-{
+std::unique_ptr<IPort> CreatePort(const std::string& name) {
     if (!IsNetworkPortName(name))
         return std::make_unique<TLptPort>(name);
     if (!SocketsStarted()) {

@@ -1,5 +1,5 @@
-#include "CapturePrinter.h"
 #include "destinations/PrinterIP.h"
+#include "CapturePrinter.h"
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
 #include "support/RecordingDestination.h"
@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(PrinterIP, OpenAsksTheFactoryForThePortByName)
-{
+TEST(PrinterIP, OpenAsksTheFactoryForThePortByName) {
     TScriptedSockets sockets;
     TPrinterIP network("IP:192.0.2.10");
     ASSERT_TRUE(network.Open());
@@ -29,8 +28,7 @@ TEST(PrinterIP, OpenAsksTheFactoryForThePortByName)
     EXPECT_EQ(sockets.Sockets, 0);
 }
 
-TEST(PrinterIP, WritesGoThroughAndErrorsPassUnchanged)
-{
+TEST(PrinterIP, WritesGoThroughAndErrorsPassUnchanged) {
     TCapturePrinter printer;
     TPrinterIP destination("IP:127.0.0.1:" + std::to_string(printer.Port()));
     ASSERT_TRUE(destination.Open());
@@ -56,8 +54,7 @@ TEST(PrinterIP, WritesGoThroughAndErrorsPassUnchanged)
     EXPECT_EQ(failing.Port(), nullptr); // freed all the same
 }
 
-TEST(WriteString, OneWriteWithTheWholeTextAndNoRetry)
-{
+TEST(WriteString, OneWriteWithTheWholeTextAndNoRetry) {
     TRecordingDestination destination;
     WriteString(destination, "ABCDE");
     WriteString(destination, "");

@@ -1,6 +1,6 @@
+#include "jobs/MacroJob.h"
 #include "CapturePrinter.h"
 #include "destinations/PrinterIP.h"
-#include "jobs/MacroJob.h"
 #include "support/RecordingDestination.h"
 #include "support/TempDir.h"
 
@@ -13,8 +13,7 @@
 
 namespace {
 
-std::string FromHex(const char* hex)
-{
+std::string FromHex(const char* hex) {
     std::string bytes;
     for (const char* p = hex; *p;) {
         if (*p == ' ') {
@@ -27,8 +26,7 @@ std::string FromHex(const char* hex)
     return bytes;
 }
 
-TEST(MacroJob, MacroFiveIsExactlyTheseBytes)
-{
+TEST(MacroJob, MacroFiveIsExactlyTheseBytes) {
     const std::string expected =
         FromHex("1B 25 2D 31 32 33 34 35 58 40 50 4A 4C 20 45 4E 54 45 52 20 4C 41 4E 47 55 41 "
                 "47 45 20 3D 20 50 43 4C 0A 1B 45 1B 26 66 35 79 32 58 1B 45 1B 25 2D 31 32 33 "
@@ -40,13 +38,12 @@ TEST(MacroJob, MacroFiveIsExactlyTheseBytes)
     EXPECT_EQ(destination.Offers[0], expected);
 }
 
-TEST(MacroJob, NumberIsWrittenInDecimalWhateverItsValue)
-{
+TEST(MacroJob, NumberIsWrittenInDecimalWhateverItsValue) {
     const struct {
         int32_t Number;
         const char* Digits;
-    } cases[] = {{0, "0"}, {-1, "-1"}, {31, "31"}, {2147483647, "2147483647"},
-                 {INT32_MIN, "-2147483648"}};
+    } cases[] = {
+        {0, "0"}, {-1, "-1"}, {31, "31"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
     for (const auto& c : cases) {
         const std::string bytes = MacroInvocation(c.Number);
         EXPECT_EQ(bytes.size(), 54 + std::strlen(c.Digits));
@@ -55,8 +52,7 @@ TEST(MacroJob, NumberIsWrittenInDecimalWhateverItsValue)
     EXPECT_EQ(MacroInvocation(2147483647).size(), 64u);
 }
 
-TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter)
-{
+TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     TCapturePrinter printer;
     TPrinterIP network("IP:127.0.0.1:" + std::to_string(printer.Port()));
     ASSERT_TRUE(network.Open());

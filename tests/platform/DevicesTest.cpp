@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise)
-{
+TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
     EXPECT_EQ(DevicePath("LPT1"), "/dev/lp0");
     EXPECT_EQ(DevicePath("lpt2"), "/dev/lp1");
@@ -25,8 +24,7 @@ TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise)
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
-TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound)
-{
+TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {
     TTempDir dir;
     const std::string fifo = dir.Path("lp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -44,8 +42,7 @@ TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound)
     EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(Devices, TimeoutsApplyToFifosNotToRegularFiles)
-{
+TEST(Devices, TimeoutsApplyToFifosNotToRegularFiles) {
     TTempDir dir;
     const std::string fifo = dir.Path("lp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -73,8 +70,7 @@ TEST(Devices, TimeoutsApplyToFifosNotToRegularFiles)
     api.CloseHandle(device);
 }
 
-TEST(Devices, LastErrorIsKeptPerThreadAndSettable)
-{
+TEST(Devices, LastErrorIsKeptPerThreadAndSettable) {
     IDeviceApi& api = RealDeviceApi();
     api.SetLastError(1234);
     EXPECT_EQ(api.GetLastError(), 1234u);

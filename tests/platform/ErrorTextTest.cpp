@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(ErrorText, SocketErrnosGetWinsockNumbers)
-{
+TEST(ErrorText, SocketErrnosGetWinsockNumbers) {
     EXPECT_EQ(WinSocketError(ECONNREFUSED), 10061);
     EXPECT_EQ(WinSocketError(ECONNRESET), 10054);
     EXPECT_EQ(WinSocketError(EPIPE), 10054);
@@ -19,8 +18,7 @@ TEST(ErrorText, SocketErrnosGetWinsockNumbers)
     EXPECT_EQ(WinSocketError(EADDRNOTAVAIL), 10049);
 }
 
-TEST(ErrorText, FileErrnosGetWin32Numbers)
-{
+TEST(ErrorText, FileErrnosGetWin32Numbers) {
     EXPECT_EQ(WinFileError(ENOENT), 2);
     EXPECT_EQ(WinFileError(ENOTDIR), 3);
     EXPECT_EQ(WinFileError(EMFILE), 4);
@@ -28,8 +26,7 @@ TEST(ErrorText, FileErrnosGetWin32Numbers)
     EXPECT_EQ(WinFileError(EPERM), 5);
 }
 
-TEST(ErrorText, TextIsThePlatformsWordingTrimmed)
-{
+TEST(ErrorText, TextIsThePlatformsWordingTrimmed) {
     EXPECT_EQ(SysErrorMessage(10061), "Connection refused");
     EXPECT_EQ(SysErrorMessage(2), "No such file or directory");
     EXPECT_EQ(SysErrorMessage(5), "Permission denied");
@@ -39,8 +36,7 @@ TEST(ErrorText, TextIsThePlatformsWordingTrimmed)
     EXPECT_EQ(SysErrorMessage(WinFileError(EDOM)), "Numerical argument out of domain");
 }
 
-TEST(ErrorText, InOutErrorMessagesFollowTheCode)
-{
+TEST(ErrorText, InOutErrorMessagesFollowTheCode) {
     EXPECT_EQ(EInOutError(2).Message(), "File not found");
     EXPECT_EQ(EInOutError(3).Message(), "Invalid filename");
     EXPECT_EQ(EInOutError(4).Message(), "Too many open files");
@@ -49,8 +45,7 @@ TEST(ErrorText, InOutErrorMessagesFollowTheCode)
     EXPECT_EQ(EInOutError(32).ErrorCode(), 32);
 }
 
-TEST(ErrorText, UpperCaseTouchesOnlyAsciiLetters)
-{
+TEST(ErrorText, UpperCaseTouchesOnlyAsciiLetters) {
     EXPECT_EQ(UpperCaseAscii("-close \xe9z"), "-CLOSE \xe9Z");
 }
 

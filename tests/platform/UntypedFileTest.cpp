@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/UntypedFile.h"
+#include "platform/Exceptions.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -7,8 +7,7 @@
 
 namespace {
 
-std::string ReadAll(TUntypedFile& file, int32_t block)
-{
+std::string ReadAll(TUntypedFile& file, int32_t block) {
     std::string out;
     std::string buffer(static_cast<size_t>(block), '\0');
     while (!file.Eof())
@@ -16,8 +15,7 @@ std::string ReadAll(TUntypedFile& file, int32_t block)
     return out;
 }
 
-TEST(UntypedFile, ReadsEveryByteInBlocksAcrossReadAheadBoundaries)
-{
+TEST(UntypedFile, ReadsEveryByteInBlocksAcrossReadAheadBoundaries) {
     TTempDir dir;
     for (size_t size : {size_t{0}, size_t{1}, size_t{1024}, size_t{65536}, size_t{200001}}) {
         const std::string bytes = PatternBytes(size);
@@ -28,8 +26,7 @@ TEST(UntypedFile, ReadsEveryByteInBlocksAcrossReadAheadBoundaries)
     }
 }
 
-TEST(UntypedFile, EndTestSeesBytesAppendedWhileReading)
-{
+TEST(UntypedFile, EndTestSeesBytesAppendedWhileReading) {
     TTempDir dir;
     const std::string path = dir.Write("grow", "abc");
     TUntypedFile file;
@@ -43,14 +40,14 @@ TEST(UntypedFile, EndTestSeesBytesAppendedWhileReading)
     EXPECT_TRUE(file.Eof());
 }
 
-TEST(UntypedFile, OpenFailuresCarryTheCode)
-{
+TEST(UntypedFile, OpenFailuresCarryTheCode) {
     TTempDir dir;
     TUntypedFile file;
     const struct {
         std::string Name;
         int Code;
-    } cases[] = {{dir.Path("missing"), 2}, {"", 2}, {dir.Write("plain", "x") + "/x", 3}, {dir.Path(), 5}};
+    } cases[] = {
+        {dir.Path("missing"), 2}, {"", 2}, {dir.Write("plain", "x") + "/x", 3}, {dir.Path(), 5}};
     for (const auto& c : cases) {
         try {
             file.Open(c.Name);
@@ -61,8 +58,7 @@ TEST(UntypedFile, OpenFailuresCarryTheCode)
     }
 }
 
-TEST(UntypedFile, ReadOnlyFileOpens)
-{
+TEST(UntypedFile, ReadOnlyFileOpens) {
     TTempDir dir;
     const std::string path = dir.Write("ro", "data");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);

@@ -1,24 +1,25 @@
+#include "ports/IPPort.h"
 #include "CapturePrinter.h"
 #include "platform/Exceptions.h"
-#include "ports/IPPort.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 
 #include <arpa/inet.h>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-std::string Loopback(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+std::string Loopback(uint16_t port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
 
 // A loopback port number that nothing listens on.
-uint16_t ClosedPort()
-{
+uint16_t ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
@@ -30,15 +31,13 @@ uint16_t ClosedPort()
     return ntohs(sin.sin_port);
 }
 
-void WriteAll(IPort& port, const std::string& bytes)
-{
+void WriteAll(IPort& port, const std::string& bytes) {
     int32_t done = 0;
     port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
     ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
 }
 
-std::string MessageOf(const std::function<void()>& action)
-{
+std::string MessageOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Exception& e) {
@@ -47,8 +46,7 @@ std::string MessageOf(const std::function<void()>& action)
     return "(nothing raised)";
 }
 
-TEST(IPPort, NameGivesAddressAndPort)
-{
+TEST(IPPort, NameGivesAddressAndPort) {
     const struct {
         const char* Name;
         const char* Address;
@@ -66,8 +64,7 @@ TEST(IPPort, NameGivesAddressAndPort)
     }
 }
 
-TEST(IPPort, MalformedPortTextIsAConversionError)
-{
+TEST(IPPort, MalformedPortTextIsAConversionError) {
     const struct {
         const char* Name;
         const char* Message;
@@ -83,8 +80,7 @@ TEST(IPPort, MalformedPortTextIsAConversionError)
     EXPECT_EQ(sockets.Closes, 0);
 }
 
-TEST(IPPort, ConstructionAndReleaseTouchNoNetwork)
-{
+TEST(IPPort, ConstructionAndReleaseTouchNoNetwork) {
     TScriptedSockets sockets;
     {
         TIPPort port("192.0.2.10");
@@ -94,8 +90,7 @@ TEST(IPPort, ConstructionAndReleaseTouchNoNetwork)
     EXPECT_EQ(sockets.Connects, 0);
 }
 
-TEST(IPPort, WritesReachThePrinterAndOnlyTheLow16BitsOfThePortCount)
-{
+TEST(IPPort, WritesReachThePrinterAndOnlyTheLow16BitsOfThePortCount) {
     TCapturePrinter printer;
     const std::string bytes = PatternBytes(100000);
     {
@@ -108,8 +103,7 @@ TEST(IPPort, WritesReachThePrinterAndOnlyTheLow16BitsOfThePortCount)
     EXPECT_EQ(printer.Jobs().at(0), bytes);
 }
 
-TEST(IPPort, WriteOfNothingConnectsAndSendsNothing)
-{
+TEST(IPPort, WriteOfNothingConnectsAndSendsNothing) {
     TCapturePrinter printer;
     TScriptedSockets sockets;
     TIPPort port(Loopback(printer.Port()));
@@ -123,8 +117,7 @@ TEST(IPPort, WriteOfNothingConnectsAndSendsNothing)
     EXPECT_EQ(printer.Jobs().at(0), "");
 }
 
-TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked)
-{
+TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked) {
     // A peer that answers, so there is something to read.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sin{};
@@ -158,8 +151,7 @@ TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked)
     ::close(listener);
 }
 
-TEST(IPPort, RefusedConnectionIsOpen5)
-{
+TEST(IPPort, RefusedConnectionIsOpen5) {
     TScriptedSockets sockets;
     TIPPort port(Loopback(ClosedPort()));
     int32_t done = 0;
@@ -168,8 +160,7 @@ TEST(IPPort, RefusedConnectionIsOpen5)
     EXPECT_EQ(sockets.Connects, 1);
 }
 
-TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort)
-{
+TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort) {
     int32_t done = 0;
     char buffer[4];
     {
@@ -207,8 +198,7 @@ TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort)
     }
 }
 
-TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer)
-{
+TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer) {
     TCaptureOptions options;
     options.ResetFirstAfter = 1000;
     TCapturePrinter printer(options);
@@ -227,8 +217,7 @@ TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer)
     EXPECT_EQ(printer.Jobs().at(1), second);
 }
 
-TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode)
-{
+TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode) {
     TCapturePrinter printer;
     TScriptedSockets sockets;
     sockets.FailSendWith = {10054, 10054};
@@ -240,8 +229,7 @@ TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode)
     EXPECT_EQ(sockets.Sends, 2);
 }
 
-TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5)
-{
+TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5) {
     TScriptedSockets sockets;
     TCapturePrinter printer;
     TIPPort port(Loopback(printer.Port()));
@@ -253,8 +241,7 @@ TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5)
               "Error Open 5 127.0.0.1. Connection refused (10061)");
 }
 
-TEST(IPPort, LockIsReleasedAfterEveryError)
-{
+TEST(IPPort, LockIsReleasedAfterEveryError) {
     TScriptedSockets sockets;
     sockets.FailConnectWith = 10065;
     TIPPort port("192.0.2.10");

@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "ports/LptPort.h"
+#include "platform/Exceptions.h"
 #include "support/ScriptedDevices.h"
 #include "support/TempDir.h"
 
@@ -14,8 +14,7 @@ namespace {
 // A FIFO standing in for the printer's device under the name LPT1.
 class LptPortTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FFifo = FDir.Path("lpt1");
         ASSERT_EQ(::mkfifo(FFifo.c_str(), 0600), 0);
         ::setenv("KESTROLYN_DEVICE_LPT1", FFifo.c_str(), 1);
@@ -23,13 +22,11 @@ protected:
         FReader = ::open(FFifo.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(FReader, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ::close(FReader);
         ::unsetenv("KESTROLYN_DEVICE_LPT1");
     }
-    std::string Drain()
-    {
+    std::string Drain() {
         std::string out;
         char buffer[4096];
         ssize_t got;
@@ -43,8 +40,7 @@ protected:
     int FReader = -1;
 };
 
-std::string MessageOf(const std::function<void()>& action)
-{
+std::string MessageOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Exception& e) {
@@ -53,8 +49,7 @@ std::string MessageOf(const std::function<void()>& action)
     return "(nothing raised)";
 }
 
-TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes)
-{
+TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes) {
     TScriptedDevices devices;
     TLptPort port("LPT1");
     EXPECT_FALSE(port.IsOpen());
@@ -64,9 +59,12 @@ TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes)
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(done, 0);
     EXPECT_EQ(devices.Writes, 1);
-    port.Write("\x1b" "E", 2, done);
+    port.Write("\x1b"
+               "E",
+               2, done);
     EXPECT_EQ(done, 2);
-    EXPECT_EQ(Drain(), "\x1b" "E");
+    EXPECT_EQ(Drain(), "\x1b"
+                       "E");
     EXPECT_TRUE(port.TimeoutsSet());
     EXPECT_EQ(devices.Applied.ReadIntervalTimeout, 1u);
     EXPECT_EQ(devices.Applied.ReadTotalTimeoutMultiplier, 1u);
@@ -75,8 +73,7 @@ TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes)
     EXPECT_EQ(devices.Applied.WriteTotalTimeoutConstant, 300000u);
 }
 
-TEST_F(LptPortTest, OtherFamilyWaitsOneSecondForWrites)
-{
+TEST_F(LptPortTest, OtherFamilyWaitsOneSecondForWrites) {
     TScriptedDevices devices;
     devices.NtFamily = false;
     TLptPort port("LPT1");
@@ -85,8 +82,7 @@ TEST_F(LptPortTest, OtherFamilyWaitsOneSecondForWrites)
     EXPECT_EQ(devices.Applied.WriteTotalTimeoutConstant, 1000u);
 }
 
-TEST_F(LptPortTest, SecondPortOnTheSameDeviceCannotOpen)
-{
+TEST_F(LptPortTest, SecondPortOnTheSameDeviceCannotOpen) {
     TLptPort first("LPT1"), second("LPT1");
     int32_t done = 0;
     first.Write("a", 1, done);
@@ -97,8 +93,7 @@ TEST_F(LptPortTest, SecondPortOnTheSameDeviceCannotOpen)
     EXPECT_EQ(Drain(), "ab");
 }
 
-TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction)
-{
+TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction) {
     ::setenv("KESTROLYN_DEVICE_LPT9", FDir.Path("no-such-device").c_str(), 1);
     TScriptedDevices devices;
     TLptPort port("LPT9");
@@ -112,8 +107,7 @@ TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction)
     ::unsetenv("KESTROLYN_DEVICE_LPT9");
 }
 
-TEST_F(LptPortTest, FailedWriteNamesCountAndCodeAndLeavesTheDeviceOpen)
-{
+TEST_F(LptPortTest, FailedWriteNamesCountAndCodeAndLeavesTheDeviceOpen) {
     TScriptedDevices devices;
     TLptPort port("LPT1");
     int32_t done = 0;
@@ -127,8 +121,7 @@ TEST_F(LptPortTest, FailedWriteNamesCountAndCodeAndLeavesTheDeviceOpen)
     EXPECT_EQ(devices.Opens, 1);
 }
 
-TEST_F(LptPortTest, WithoutTimeoutsReadReadsNothingAndWriteStillWrites)
-{
+TEST_F(LptPortTest, WithoutTimeoutsReadReadsNothingAndWriteStillWrites) {
     for (const bool failGet : {true, false}) {
         TScriptedDevices devices;
         devices.FailGetTimeouts = failGet;
@@ -147,8 +140,7 @@ TEST_F(LptPortTest, WithoutTimeoutsReadReadsNothingAndWriteStillWrites)
     }
 }
 
-TEST_F(LptPortTest, FailingReadIsSilentOnNtAndAnErrorElsewhere)
-{
+TEST_F(LptPortTest, FailingReadIsSilentOnNtAndAnErrorElsewhere) {
     TScriptedDevices devices;
     devices.FailReadWith = 1117;
     TLptPort port("LPT1");
@@ -161,8 +153,7 @@ TEST_F(LptPortTest, FailingReadIsSilentOnNtAndAnErrorElsewhere)
               "Error read LPT1. Input/output error");
 }
 
-TEST_F(LptPortTest, ReadReturnsWhatTheDeviceHasWithinItsTimeouts)
-{
+TEST_F(LptPortTest, ReadReturnsWhatTheDeviceHasWithinItsTimeouts) {
     TLptPort port("LPT1");
     int32_t done = -1;
     char buffer[8];
@@ -176,8 +167,7 @@ TEST_F(LptPortTest, ReadReturnsWhatTheDeviceHasWithinItsTimeouts)
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "st");
 }
 
-TEST_F(LptPortTest, CloseKeepsTheLastErrorValue)
-{
+TEST_F(LptPortTest, CloseKeepsTheLastErrorValue) {
     for (const uint32_t closeFault : {0u, 6u}) {
         TScriptedDevices devices;
         devices.FailCloseWith = closeFault;

@@ -1,6 +1,6 @@
+#include "ports/PortFactory.h"
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
-#include "ports/PortFactory.h"
 #include "support/ScriptedSockets.h"
 
 #include <cstdio>
@@ -10,17 +10,20 @@
 
 namespace {
 
-TEST(PortFactory, NameChoosesTheKindOfPort)
-{
+TEST(PortFactory, NameChoosesTheKindOfPort) {
     TScriptedSockets sockets;
     const struct {
         const char* Name;
         bool Network;
         const char* Rest;
-    } cases[] = {{"IP:192.0.2.10", true, "192.0.2.10"},   {"ip:192.0.2.10", true, "192.0.2.10"},
-                 {"Ip:192.0.2.10:800", true, "192.0.2.10"}, {"iP:", true, ""},
-                 {"IP", false, "IP"},                     {"LPT1", false, "LPT1"},
-                 {"COM1", false, "COM1"},                 {"", false, ""},
+    } cases[] = {{"IP:192.0.2.10", true, "192.0.2.10"},
+                 {"ip:192.0.2.10", true, "192.0.2.10"},
+                 {"Ip:192.0.2.10:800", true, "192.0.2.10"},
+                 {"iP:", true, ""},
+                 {"IP", false, "IP"},
+                 {"LPT1", false, "LPT1"},
+                 {"COM1", false, "COM1"},
+                 {"", false, ""},
                  {" IP:1.2.3.4", false, " IP:1.2.3.4"}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsNetworkPortName(c.Name), c.Network) << c.Name;
@@ -41,8 +44,7 @@ TEST(PortFactory, NameChoosesTheKindOfPort)
     EXPECT_EQ(sockets.Sockets, 0); // nothing connects at creation
 }
 
-TEST(PortFactory, SocketLibraryStartsOnceAndAFailedStartIsRetried)
-{
+TEST(PortFactory, SocketLibraryStartsOnceAndAFailedStartIsRetried) {
     TScriptedSockets sockets;
     SetSocketsStarted(false);
     sockets.StartupResult = 10091;
@@ -62,8 +64,7 @@ TEST(PortFactory, SocketLibraryStartsOnceAndAFailedStartIsRetried)
     EXPECT_TRUE(SocketsStarted());
 }
 
-TEST(PortFactory, MalformedPortNumberLeavesTheLibraryStarted)
-{
+TEST(PortFactory, MalformedPortNumberLeavesTheLibraryStarted) {
     TScriptedSockets sockets;
     SetSocketsStarted(false);
     EXPECT_THROW(CreatePort("IP:192.0.2.10:abc"), EConvertError);
@@ -74,8 +75,7 @@ TEST(PortFactory, MalformedPortNumberLeavesTheLibraryStarted)
 // there when the program's exit handlers run.
 struct TCleanupReporter : ISocketApi {
     int WSAStartup(uint16_t) override { return 0; }
-    int WSACleanup() override
-    {
+    int WSACleanup() override {
         std::fputs("cleanup\n", stderr);
         return 0;
     }
@@ -88,8 +88,7 @@ struct TCleanupReporter : ISocketApi {
     int WSAGetLastError() override { return 0; }
 };
 
-[[noreturn]] void ExitAfterCreating(const char* portName)
-{
+[[noreturn]] void ExitAfterCreating(const char* portName) {
     alignas(TCleanupReporter) static unsigned char storage[sizeof(TCleanupReporter)];
     SetSocketApi(new (storage) TCleanupReporter);
     SetSocketsStarted(false);
@@ -99,8 +98,7 @@ struct TCleanupReporter : ISocketApi {
     std::exit(0);
 }
 
-TEST(PortFactoryDeathTest, SocketLibraryIsCleanedUpOnceAtProgramEndOnlyIfStarted)
-{
+TEST(PortFactoryDeathTest, SocketLibraryIsCleanedUpOnceAtProgramEndOnlyIfStarted) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitAfterCreating("IP:192.0.2.10"), ::testing::ExitedWithCode(0),
                 "^exit\ncleanup\n$");

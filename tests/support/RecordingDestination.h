@@ -19,14 +19,12 @@ public:
     std::string Taken;
     int Opens = 0, Closes = 0;
 
-    bool Open() override
-    {
+    bool Open() override {
         ++Opens;
         return OpenResult;
     }
     void Close() override { ++Closes; }
-    void Write(const void* buffer, int32_t count, int32_t& done) override
-    {
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
         const auto* bytes = static_cast<const char*>(buffer);
         Offers.emplace_back(bytes, static_cast<size_t>(count));
         done = std::clamp(Take(count), 0, count);

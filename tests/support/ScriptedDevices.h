@@ -17,47 +17,40 @@ public:
     int Opens = 0, Reads = 0, Writes = 0, ClearCommErrors = 0;
     TCommTimeouts Applied;
 
-    THandle CreateFile(const std::string& name) override
-    {
+    THandle CreateFile(const std::string& name) override {
         ++Opens;
         return Real().CreateFile(name);
     }
-    bool ReadFile(THandle h, void* buffer, int32_t count, int32_t& done) override
-    {
+    bool ReadFile(THandle h, void* buffer, int32_t count, int32_t& done) override {
         ++Reads;
         if (FailReadWith != 0)
             return Fail(FailReadWith);
         return Real().ReadFile(h, buffer, count, done);
     }
-    bool WriteFile(THandle h, const void* buffer, int32_t count, int32_t& done) override
-    {
+    bool WriteFile(THandle h, const void* buffer, int32_t count, int32_t& done) override {
         ++Writes;
         if (FailWriteWith != 0)
             return Fail(FailWriteWith);
         return Real().WriteFile(h, buffer, count, done);
     }
-    bool CloseHandle(THandle h) override
-    {
+    bool CloseHandle(THandle h) override {
         Real().CloseHandle(h);
         if (FailCloseWith != 0)
             return Fail(FailCloseWith);
         return true;
     }
-    bool GetCommTimeouts(THandle h, TCommTimeouts& t) override
-    {
+    bool GetCommTimeouts(THandle h, TCommTimeouts& t) override {
         if (FailGetTimeouts)
             return Fail(1);
         return Real().GetCommTimeouts(h, t);
     }
-    bool SetCommTimeouts(THandle h, const TCommTimeouts& t) override
-    {
+    bool SetCommTimeouts(THandle h, const TCommTimeouts& t) override {
         Applied = t;
         if (FailSetTimeouts)
             return Fail(1);
         return Real().SetCommTimeouts(h, t);
     }
-    bool ClearCommError(THandle h) override
-    {
+    bool ClearCommError(THandle h) override {
         ++ClearCommErrors;
         return Real().ClearCommError(h);
     }
@@ -67,8 +60,7 @@ public:
 
 private:
     static IDeviceApi& Real() { return RealDeviceApi(); }
-    bool Fail(uint32_t code)
-    {
+    bool Fail(uint32_t code) {
         Real().SetLastError(code);
         return false;
     }

@@ -13,43 +13,38 @@ public:
     ~TScriptedSockets() override { SetSocketApi(nullptr); }
 
     int StartupResult = 0;
-    int FailSocketWith = 0;      // next Socket fails with this code
-    int FailConnectWith = 0;     // next Connect fails with this code, nothing is sent
+    int FailSocketWith = 0;        // next Socket fails with this code
+    int FailConnectWith = 0;       // next Connect fails with this code, nothing is sent
     std::vector<int> FailSendWith; // successive Send calls fail with these codes
-    int FailCloseWith = 0;       // next CloseSocket fails (after really closing)
+    int FailCloseWith = 0;         // next CloseSocket fails (after really closing)
     int FailIoctlWith = 0;
     int FailRecvWith = 0;
 
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
     std::vector<TSockAddrIn> ConnectedTo;
 
-    int WSAStartup(uint16_t) override
-    {
+    int WSAStartup(uint16_t) override {
         ++Startups;
         return StartupResult;
     }
-    int WSACleanup() override
-    {
+    int WSACleanup() override {
         ++Cleanups;
         return 0;
     }
-    TSocket Socket(int family, int type, int protocol) override
-    {
+    TSocket Socket(int family, int type, int protocol) override {
         ++Sockets;
         if (Take(FailSocketWith))
             return INVALID_SOCKET;
         return Real().Socket(family, type, protocol);
     }
-    int Connect(TSocket socket, const TSockAddrIn& address) override
-    {
+    int Connect(TSocket socket, const TSockAddrIn& address) override {
         ++Connects;
         ConnectedTo.push_back(address);
         if (Take(FailConnectWith))
             return SOCKET_ERROR;
         return Real().Connect(socket, address);
     }
-    int Send(TSocket socket, const void* buffer, int32_t count, int flags) override
-    {
+    int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
         ++Sends;
         if (!FailSendWith.empty()) {
             FLastError = FailSendWith.front();
@@ -60,20 +55,17 @@ public:
         FOwnError = false;
         return Real().Send(socket, buffer, count, flags);
     }
-    int Recv(TSocket socket, void* buffer, int32_t count, int flags) override
-    {
+    int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {
         if (Take(FailRecvWith))
             return SOCKET_ERROR;
         return Real().Recv(socket, buffer, count, flags);
     }
-    int IoctlFionread(TSocket socket, uint32_t& pending) override
-    {
+    int IoctlFionread(TSocket socket, uint32_t& pending) override {
         if (Take(FailIoctlWith))
             return SOCKET_ERROR;
         return Real().IoctlFionread(socket, pending);
     }
-    int CloseSocket(TSocket socket) override
-    {
+    int CloseSocket(TSocket socket) override {
         ++Closes;
         const int rc = Real().CloseSocket(socket);
         if (Take(FailCloseWith))
@@ -86,8 +78,7 @@ private:
     static ISocketApi& Real() { return RealSocketApi(); }
 
     // Consumes an armed fault: the call fails with its code.
-    bool Take(int& fault)
-    {
+    bool Take(int& fault) {
         FOwnError = fault != 0;
         if (!FOwnError)
             return false;

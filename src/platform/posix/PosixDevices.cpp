@@ -29,8 +29,7 @@ struct TDeviceState {
     std::optional<TCommTimeouts> Timeouts;
 };
 
-std::optional<unsigned> NumberedName(const std::string& upper, const std::string& prefix)
-{
+std::optional<unsigned> NumberedName(const std::string& upper, const std::string& prefix) {
     if (upper.size() <= prefix.size() || upper.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
     unsigned n = 0;
@@ -44,8 +43,7 @@ std::optional<unsigned> NumberedName(const std::string& upper, const std::string
     return n;
 }
 
-std::string EnvironmentName(const std::string& name)
-{
+std::string EnvironmentName(const std::string& name) {
     std::string env = "KESTROLYN_DEVICE_";
     for (char c : UpperCaseAscii(name)) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -55,8 +53,7 @@ std::string EnvironmentName(const std::string& name)
 }
 
 // Remaining milliseconds until deadline for poll; -1 waits without end.
-int RemainingMs(std::optional<TClock::time_point> deadline)
-{
+int RemainingMs(std::optional<TClock::time_point> deadline) {
     if (!deadline)
         return -1;
     const auto left =
@@ -64,8 +61,7 @@ int RemainingMs(std::optional<TClock::time_point> deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-std::optional<TClock::time_point> Deadline(uint32_t multiplier, uint32_t constant, int32_t count)
-{
+std::optional<TClock::time_point> Deadline(uint32_t multiplier, uint32_t constant, int32_t count) {
     const uint64_t total = uint64_t{multiplier} * static_cast<uint64_t>(count) + constant;
     if (total == 0)
         return std::nullopt;
@@ -74,8 +70,7 @@ std::optional<TClock::time_point> Deadline(uint32_t multiplier, uint32_t constan
 
 class TPosixDeviceApi final : public IDeviceApi {
 public:
-    THandle CreateFile(const std::string& name) override
-    {
+    THandle CreateFile(const std::string& name) override {
         const std::string path = DevicePath(name);
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
@@ -100,8 +95,7 @@ public:
         return fd;
     }
 
-    bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) override
-    {
+    bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) override {
         done = 0;
         const auto state = Find(handle);
         if (!state)
@@ -113,7 +107,8 @@ public:
         if (!state->Emulated)
             return ReadPlain(fd, bytes, count, done);
         const TCommTimeouts t = state->Timeouts.value_or(TCommTimeouts{});
-        const auto total = Deadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
+        const auto total =
+            Deadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
         while (done < count) {
             int wait = RemainingMs(total);
             if (done > 0 && t.ReadIntervalTimeout > 0) {
@@ -143,8 +138,7 @@ public:
         return true;
     }
 
-    bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) override
-    {
+    bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) override {
         done = 0;
         const auto state = Find(handle);
         if (!state)
@@ -179,8 +173,7 @@ public:
         return true;
     }
 
-    bool CloseHandle(THandle handle) override
-    {
+    bool CloseHandle(THandle handle) override {
         {
             std::lock_guard guard(FMutex);
             if (FStates.erase(static_cast<int>(handle)) == 0)
@@ -189,8 +182,7 @@ public:
         return ::close(static_cast<int>(handle)) == 0 ? true : Fail(WinFileError(errno));
     }
 
-    bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) override
-    {
+    bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) override {
         const auto state = Find(handle);
         if (!state)
             return Fail(ERROR_INVALID_HANDLE);
@@ -200,8 +192,7 @@ public:
         return true;
     }
 
-    bool SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) override
-    {
+    bool SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) override {
         std::lock_guard guard(FMutex);
         const auto it = FStates.find(static_cast<int>(handle));
         if (it == FStates.end())
@@ -212,8 +203,7 @@ public:
         return true;
     }
 
-    bool ClearCommError(THandle handle) override
-    {
+    bool ClearCommError(THandle handle) override {
         const auto state = Find(handle);
         return state && state->Emulated;
     }
@@ -223,20 +213,17 @@ public:
     bool IsNtFamily() override { return true; }
 
 private:
-    static THandle FailHandle(int code)
-    {
+    static THandle FailHandle(int code) {
         LastDeviceError = static_cast<uint32_t>(code);
         return INVALID_HANDLE_VALUE;
     }
 
-    static bool Fail(int code)
-    {
+    static bool Fail(int code) {
         LastDeviceError = static_cast<uint32_t>(code);
         return false;
     }
 
-    static bool ReadPlain(int fd, char* bytes, int32_t count, int32_t& done)
-    {
+    static bool ReadPlain(int fd, char* bytes, int32_t count, int32_t& done) {
         ssize_t got;
         do {
             got = ::read(fd, bytes, static_cast<size_t>(count));
@@ -247,8 +234,7 @@ private:
         return true;
     }
 
-    std::optional<TDeviceState> Find(THandle handle)
-    {
+    std::optional<TDeviceState> Find(THandle handle) {
         std::lock_guard guard(FMutex);
         const auto it = FStates.find(static_cast<int>(handle));
         if (it == FStates.end())
@@ -264,8 +250,7 @@ IDeviceApi* CurrentDeviceApi = nullptr;
 
 } // namespace
 
-std::string DevicePath(const std::string& name)
-{
+std::string DevicePath(const std::string& name) {
     if (const char* mapped = std::getenv(EnvironmentName(name).c_str()); mapped && *mapped)
         return mapped;
     const std::string upper = UpperCaseAscii(name);
@@ -276,13 +261,16 @@ std::string DevicePath(const std::string& name)
     return name;
 }
 
-IDeviceApi& RealDeviceApi()
-{
+IDeviceApi& RealDeviceApi() {
     // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
     static TPosixDeviceApi* const api = new TPosixDeviceApi;
     return *api;
 }
 
-IDeviceApi& DeviceApi() { return CurrentDeviceApi ? *CurrentDeviceApi : RealDeviceApi(); }
+IDeviceApi& DeviceApi() {
+    return CurrentDeviceApi ? *CurrentDeviceApi : RealDeviceApi();
+}
 
-void SetDeviceApi(IDeviceApi* api) { CurrentDeviceApi = api; }
+void SetDeviceApi(IDeviceApi* api) {
+    CurrentDeviceApi = api;
+}

@@ -14,8 +14,7 @@ namespace {
 // The error of the calling thread's last failed call, as WSAGetLastError keeps it.
 thread_local int LastSocketError = 0;
 
-int Fail()
-{
+int Fail() {
     LastSocketError = WinSocketError(errno);
     return SOCKET_ERROR;
 }
@@ -25,8 +24,7 @@ public:
     int WSAStartup(uint16_t) override { return 0; }
     int WSACleanup() override { return 0; }
 
-    TSocket Socket(int family, int type, int protocol) override
-    {
+    TSocket Socket(int family, int type, int protocol) override {
         if (family != AF_INET_FAMILY || type != SOCK_STREAM_TYPE) {
             LastSocketError = WinSocketError(EAFNOSUPPORT);
             return INVALID_SOCKET;
@@ -39,8 +37,7 @@ public:
         return fd;
     }
 
-    int Connect(TSocket socket, const TSockAddrIn& address) override
-    {
+    int Connect(TSocket socket, const TSockAddrIn& address) override {
         sockaddr_in sin{};
         sin.sin_family = AF_INET;
         sin.sin_port = address.Port;
@@ -53,8 +50,7 @@ public:
         return rc == 0 ? 0 : Fail();
     }
 
-    int Send(TSocket socket, const void* buffer, int32_t count, int flags) override
-    {
+    int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
         if (count < 0) {
             LastSocketError = WinSocketError(EINVAL);
             return SOCKET_ERROR;
@@ -68,8 +64,7 @@ public:
         return sent < 0 ? Fail() : static_cast<int>(sent);
     }
 
-    int Recv(TSocket socket, void* buffer, int32_t count, int flags) override
-    {
+    int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {
         if (count < 0) {
             LastSocketError = WinSocketError(EINVAL);
             return SOCKET_ERROR;
@@ -81,8 +76,7 @@ public:
         return got < 0 ? Fail() : static_cast<int>(got);
     }
 
-    int IoctlFionread(TSocket socket, uint32_t& pending) override
-    {
+    int IoctlFionread(TSocket socket, uint32_t& pending) override {
         int value = 0;
         if (::ioctl(static_cast<int>(socket), FIONREAD, &value) != 0)
             return Fail();
@@ -90,8 +84,7 @@ public:
         return 0;
     }
 
-    int CloseSocket(TSocket socket) override
-    {
+    int CloseSocket(TSocket socket) override {
         // close is not retried on EINTR: the descriptor is gone either way on Linux.
         return ::close(static_cast<int>(socket)) == 0 ? 0 : Fail();
     }
@@ -103,17 +96,24 @@ ISocketApi* CurrentSocketApi = nullptr;
 
 } // namespace
 
-ISocketApi& RealSocketApi()
-{
+ISocketApi& RealSocketApi() {
     // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
     static TPosixSocketApi* const api = new TPosixSocketApi;
     return *api;
 }
 
-ISocketApi& SocketApi() { return CurrentSocketApi ? *CurrentSocketApi : RealSocketApi(); }
+ISocketApi& SocketApi() {
+    return CurrentSocketApi ? *CurrentSocketApi : RealSocketApi();
+}
 
-void SetSocketApi(ISocketApi* api) { CurrentSocketApi = api; }
+void SetSocketApi(ISocketApi* api) {
+    CurrentSocketApi = api;
+}
 
-uint32_t InetAddr(const char* text) { return ::inet_addr(text); }
+uint32_t InetAddr(const char* text) {
+    return ::inet_addr(text);
+}
 
-uint16_t HostToNetShort(uint16_t value) { return htons(value); }
+uint16_t HostToNetShort(uint16_t value) {
+    return htons(value);
+}

@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TUntypedFile::~TUntypedFile() { Close(); }
+TUntypedFile::~TUntypedFile() {
+    Close();
+}
 
-void TUntypedFile::Open(const std::string& name)
-{
+void TUntypedFile::Open(const std::string& name) {
     Close();
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -31,16 +32,14 @@ void TUntypedFile::Open(const std::string& name)
         FBuffer = std::make_unique<char[]>(ReadAhead);
 }
 
-int64_t TUntypedFile::Size()
-{
+int64_t TUntypedFile::Size() {
     struct stat st {};
     if (::fstat(FFd, &st) != 0)
         throw EInOutError(WinFileError(errno));
     return st.st_size;
 }
 
-bool TUntypedFile::Refill()
-{
+bool TUntypedFile::Refill() {
     ssize_t got;
     do {
         got = ::read(FFd, FBuffer.get(), ReadAhead);
@@ -52,8 +51,7 @@ bool TUntypedFile::Refill()
     return got > 0;
 }
 
-int32_t TUntypedFile::BlockRead(void* buffer, int32_t count)
-{
+int32_t TUntypedFile::BlockRead(void* buffer, int32_t count) {
     if (FFd < 0)
         throw EInOutError(WinFileError(EBADF));
     if (count <= 0)
@@ -67,15 +65,13 @@ int32_t TUntypedFile::BlockRead(void* buffer, int32_t count)
     return static_cast<int32_t>(n);
 }
 
-bool TUntypedFile::Eof()
-{
+bool TUntypedFile::Eof() {
     if (FBufferStart < FBufferEnd)
         return false;
     return FPosition >= Size();
 }
 
-void TUntypedFile::Close() noexcept
-{
+void TUntypedFile::Close() noexcept {
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;

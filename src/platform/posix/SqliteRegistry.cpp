@@ -1,0 +1,262 @@
+#include "../ErrorCodes.h"
+#include "../RegistryApi.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int BusyTimeoutMs = 10000;
+constexpr int32_t ERROR_CANTOPEN = 1011;
+constexpr int32_t ERROR_CANTWRITE = 1013;
+constexpr int32_t ERROR_CANTREAD = 1012;
+
+const char* const Schema = "CREATE TABLE IF NOT EXISTS reg_keys("
+                           "  id INTEGER PRIMARY KEY,"
+                           "  path TEXT NOT NULL UNIQUE COLLATE NOCASE);"
+                           "CREATE TABLE IF NOT EXISTS reg_values("
+                           "  key_id INTEGER NOT NULL REFERENCES reg_keys(id),"
+                           "  name TEXT NOT NULL COLLATE NOCASE,"
+                           "  type INTEGER NOT NULL,"
+                           "  data BLOB NOT NULL,"
+                           "  PRIMARY KEY(key_id, name));";
+
+struct TDatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using TDatabase = std::unique_ptr<sqlite3, TDatabaseCloser>;
+
+// One prepared statement, finalized on every way out; parameters are always bound.
+class TStatement {
+public:
+    TStatement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &FStatement, nullptr) != SQLITE_OK)
+            FStatement = nullptr;
+    }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+    ~TStatement() { sqlite3_finalize(FStatement); }
+
+    bool Valid() const { return FStatement != nullptr; }
+    TStatement& Bind(int index, const std::string& text) {
+        sqlite3_bind_text(FStatement, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    TStatement& BindBlob(int index, const std::string& bytes) {
+        sqlite3_bind_blob(FStatement, index, bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    TStatement& Bind(int index, int64_t value) {
+        sqlite3_bind_int64(FStatement, index, value);
+        return *this;
+    }
+    int Step() { return FStatement ? sqlite3_step(FStatement) : SQLITE_ERROR; }
+    int64_t Int(int column) { return sqlite3_column_int64(FStatement, column); }
+    std::string Blob(int column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, column));
+        const int size = sqlite3_column_bytes(FStatement, column);
+        return bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* FStatement = nullptr;
+};
+
+bool Execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Runs body inside its own write transaction, committed only when body succeeds.
+template <typename TBody> bool InWriteTransaction(sqlite3* db, TBody body) {
+    if (!Execute(db, "BEGIN IMMEDIATE"))
+        return false;
+    if (body() && Execute(db, "COMMIT"))
+        return true;
+    Execute(db, "ROLLBACK");
+    return false;
+}
+
+std::string NormalizedPath(const std::string& path) {
+    size_t first = path.find_first_not_of('\\');
+    size_t last = path.find_last_not_of('\\');
+    if (first == std::string::npos)
+        return {};
+    return path.substr(first, last - first + 1);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool HasStoreTables(sqlite3* db) {
+    TStatement query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                         "('reg_keys', 'reg_values')");
+    return query.Valid() && query.Step() == SQLITE_ROW && query.Int(0) == 2;
+}
+
+// Opens the store read-write. A file that exists but is not a store is never written to.
+TDatabase OpenStore(bool create) {
+    const std::string path = RegistryStorePath();
+    const bool existed = FileExists(path);
+    if (!existed && !create)
+        return nullptr;
+    if (!existed) {
+        // The store's own folder, private to the user; folders above it must exist.
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            ::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    TDatabase db(raw);
+    if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0)
+        return nullptr;
+    sqlite3_busy_timeout(raw, BusyTimeoutMs);
+    if (HasStoreTables(raw))
+        return db;
+    if (existed && sqlite3_errcode(raw) == SQLITE_NOTADB)
+        return nullptr;
+    // Only a file we created ourselves gets the tables; any other file is not ours to write.
+    if (existed || !create || !InWriteTransaction(raw, [&] { return Execute(raw, Schema); }))
+        return nullptr;
+    return db;
+}
+
+std::optional<int64_t> FindKey(sqlite3* db, const std::string& path) {
+    TStatement query(db, "SELECT id FROM reg_keys WHERE path = ?1");
+    if (query.Bind(1, path).Step() != SQLITE_ROW)
+        return std::nullopt;
+    return query.Int(0);
+}
+
+// Creates the key and every key above it.
+bool CreateKeyPath(sqlite3* db, const std::string& path) {
+    size_t end = 0;
+    do {
+        end = path.find('\\', end + 1);
+        const std::string prefix = path.substr(0, end);
+        TStatement insert(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)");
+        if (insert.Bind(1, prefix).Step() != SQLITE_DONE)
+            return false;
+    } while (end != std::string::npos);
+    return true;
+}
+
+struct TOpenKey {
+    TDatabase Db;
+    int64_t Id;
+};
+
+class TSqliteRegistryApi final : public IRegistryApi {
+public:
+    int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
+        const std::string normalized = NormalizedPath(path);
+        TDatabase db = OpenStore(create);
+        if (!db)
+            return ERROR_CANTOPEN;
+        std::optional<int64_t> id = FindKey(db.get(), normalized);
+        if (!id && create) {
+            if (!InWriteTransaction(db.get(), [&] { return CreateKeyPath(db.get(), normalized); }))
+                return ERROR_CANTWRITE;
+            id = FindKey(db.get(), normalized);
+        }
+        if (!id)
+            return ERROR_FILE_NOT_FOUND;
+        std::lock_guard guard(FMutex);
+        key = ++FLastHandle;
+        FKeys.emplace(key, TOpenKey{std::move(db), *id});
+        return 0;
+    }
+
+    int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
+                           uint32_t& size) override {
+        std::string data;
+        const int32_t rc = QueryValueData(key, name, type, data);
+        size = static_cast<uint32_t>(data.size());
+        return rc;
+    }
+
+    int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,
+                           std::string& data) override {
+        std::lock_guard guard(FMutex);
+        const auto it = FKeys.find(key);
+        if (it == FKeys.end())
+            return ERROR_INVALID_HANDLE;
+        TStatement query(it->second.Db.get(),
+                         "SELECT type, data FROM reg_values WHERE key_id = ?1 AND name = ?2");
+        const int rc = query.Bind(1, it->second.Id).Bind(2, name).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_FILE_NOT_FOUND;
+        if (rc != SQLITE_ROW)
+            return ERROR_CANTREAD;
+        type = static_cast<uint32_t>(query.Int(0));
+        data = query.Blob(1);
+        return 0;
+    }
+
+    int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
+                     const std::string& data) override {
+        std::lock_guard guard(FMutex);
+        const auto it = FKeys.find(key);
+        if (it == FKeys.end())
+            return ERROR_INVALID_HANDLE;
+        sqlite3* db = it->second.Db.get();
+        const bool written = InWriteTransaction(db, [&] {
+            TStatement upsert(db, "INSERT OR REPLACE INTO reg_values(key_id, name, type, data) "
+                                  "VALUES(?1, ?2, ?3, ?4)");
+            return upsert.Bind(1, it->second.Id)
+                       .Bind(2, name)
+                       .Bind(3, static_cast<int64_t>(type))
+                       .BindBlob(4, data)
+                       .Step() == SQLITE_DONE;
+        });
+        return written ? 0 : ERROR_CANTWRITE;
+    }
+
+    int32_t CloseKey(TRegKey key) override {
+        std::lock_guard guard(FMutex);
+        return FKeys.erase(key) != 0 ? 0 : ERROR_INVALID_HANDLE;
+    }
+
+private:
+    std::mutex FMutex;
+    std::map<TRegKey, TOpenKey> FKeys;
+    TRegKey FLastHandle = 0;
+};
+
+IRegistryApi* CurrentRegistryApi = nullptr;
+
+} // namespace
+
+std::string RegistryStorePath() {
+    if (const char* path = std::getenv("KESTROLYN_REGISTRY"); path && *path)
+        return path;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::string(config) + "/kestrolyn/registry.sqlite3";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/kestrolyn/registry.sqlite3";
+}
+
+IRegistryApi& RealRegistryApi() {
+    static TSqliteRegistryApi* const api = new TSqliteRegistryApi;
+    return *api;
+}
+
+IRegistryApi& RegistryApi() {
+    return CurrentRegistryApi ? *CurrentRegistryApi : RealRegistryApi();
+}
+
+void SetRegistryApi(IRegistryApi* api) {
+    CurrentRegistryApi = api;
+}

@@ -1,0 +1,65 @@
+#include "RecentLists.h"
+
+#include "controls/Local8Bit.h"
+#include "platform/Registry.h"
+
+#include <QComboBox>
+
+const char* const PortListKey = "SOFTWARE\\Quillmar\\Kestrolyn\\PortList";
+const char* const MacroListKey = "SOFTWARE\\Quillmar\\Kestrolyn\\MacroList";
+const char* const FileListKey = "SOFTWARE\\Quillmar\\Kestrolyn\\FileList";
+
+namespace {
+
+constexpr int StoredEntries = 11;
+
+} // namespace
+
+void LoadRecentList(QComboBox& comboBox, const std::string& keyPath) {
+    const QString text = comboBox.currentText();
+    comboBox.clear();
+    // Clearing and the first item added would replace the edit text: put it back on every exit.
+    struct TRestoreText {
+        QComboBox& Box;
+        const QString& Text;
+        ~TRestoreText() {
+            Box.setCurrentIndex(-1);
+            Box.setEditText(Text);
+        }
+    } restore{comboBox, text};
+
+    TRegistry registry;
+    registry.SetRootKey(TRegistry::TRootKey::HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(keyPath, false))
+        return;
+    for (int n = 0; n < StoredEntries; ++n) {
+        const std::string entry = registry.ReadString(std::to_string(n));
+        if (!entry.empty())
+            comboBox.addItem(FromLocal8Bit(entry));
+    }
+    registry.CloseKey();
+}
+
+void SaveRecentList(QComboBox& comboBox, const std::string& keyPath) {
+    TRegistry registry;
+    registry.SetRootKey(TRegistry::TRootKey::HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(keyPath, true))
+        return;
+    for (int i = 0; i < comboBox.count() && i < StoredEntries; ++i)
+        registry.WriteString(std::to_string(i), ToLocal8Bit(comboBox.itemText(i)));
+    registry.CloseKey();
+}
+
+void PromoteRecentEntry(QComboBox& comboBox) {
+    const QString text = comboBox.currentText();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < comboBox.count(); ++i) {
+        if (comboBox.itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            comboBox.removeItem(i);
+            break;
+        }
+    }
+    comboBox.insertItem(0, text);
+    comboBox.setCurrentIndex(0);
+}

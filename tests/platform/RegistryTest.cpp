@@ -1,0 +1,144 @@
+#include "platform/Registry.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Exceptions.h"
+#include "support/RegistryStore.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Key = "SOFTWARE\\Quillmar\\Kestrolyn\\PortList";
+
+TEST(Registry, StringsRoundTripAndKeysIgnoreLetterCase) {
+    TTempRegistry store;
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key, false)); // no store yet, and loading creates none
+    EXPECT_FALSE(std::filesystem::exists(store.Path()));
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.WriteString("0", "192.0.2.10");
+    registry.WriteString("1", "");
+    registry.CloseKey();
+    ASSERT_TRUE(registry.OpenKey("software\\QUILLMAR\\kestrolyn\\portlist", false));
+    EXPECT_EQ(registry.ReadString("0"), "192.0.2.10");
+    EXPECT_EQ(registry.ReadString("1"), "");
+    EXPECT_EQ(registry.ReadString("2"), "");
+    // Creating a key created the keys above it.
+    EXPECT_TRUE(registry.OpenKey("SOFTWARE\\Quillmar", false));
+    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\Other", false));
+}
+
+TEST(Registry, ReadingTakesStringTypesAndRefusesOthers) {
+    TTempRegistry store;
+    store.Put(Key, "0", REG_EXPAND_SZ, std::string("%HOME%\\x\0junk", 12));
+    store.Put(Key, "1", REG_DWORD, std::string("\1\0\0\0", 4));
+    store.Put(Key, "2", REG_BINARY, "");
+    store.Put(Key, "3", REG_SZ, std::string("\0", 1));
+    store.Put(Key, "4", REG_SZ, "no terminator");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_EQ(registry.ReadString("0"), "%HOME%\\x");
+    try {
+        registry.ReadString("1");
+        ADD_FAILURE() << "a DWORD was read as a string";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for '1'");
+    }
+    EXPECT_EQ(registry.ReadString("2"), ""); // an empty value of any type is just empty
+    EXPECT_EQ(registry.ReadString("3"), "");
+    EXPECT_EQ(registry.ReadString("4"), "no terminator");
+}
+
+TEST(Registry, WrittenStringsCarryOneZeroByte) {
+    TTempRegistry store;
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.WriteString("0", "abc");
+    TRegKey key = 0;
+    ASSERT_EQ(RealRegistryApi().OpenKey(Key, false, key), 0);
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_EQ(RealRegistryApi().QueryValueData(key, "0", type, data), 0);
+    EXPECT_EQ(type, static_cast<uint32_t>(REG_SZ));
+    EXPECT_EQ(data, std::string("abc\0", 4));
+    RealRegistryApi().CloseKey(key);
+}
+
+TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
+    TTempRegistry store;
+    const struct {
+        const char* What;
+        std::string Path;
+    } cases[] = {
+        {"not a store", store.Dir().Write("garbage", "this is not a database, just text\n")},
+        {"empty file", store.Dir().Write("empty", "")},
+        {"below a regular file", store.Dir().Write("plain", "x") + "/registry.sqlite3"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("KESTROLYN_REGISTRY", c.Path.c_str(), 1);
+        const std::string parent = c.Path.substr(0, c.Path.rfind('/'));
+        const std::string before = std::filesystem::is_regular_file(c.Path) ? ReadWholeFile(c.Path)
+                                                                            : ReadWholeFile(parent);
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(Key, false)) << c.What;
+        EXPECT_FALSE(registry.OpenKey(Key, true)) << c.What;
+        const std::string after = std::filesystem::is_regular_file(c.Path) ? ReadWholeFile(c.Path)
+                                                                           : ReadWholeFile(parent);
+        EXPECT_EQ(before, after) << c.What;
+    }
+}
+
+// Writes every value of the key rounds times with texts of its own; exits 0 when every write
+// went through.
+[[noreturn]] void StoreRounds(const std::string& tag, int rounds) {
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        TRegistry registry;
+        if (!registry.OpenKey(Key, true)) {
+            ++failures;
+            continue;
+        }
+        for (int n = 0; n <= 10; ++n) {
+            try {
+                registry.WriteString(std::to_string(n), tag + std::to_string(round));
+            } catch (const ERegistryException&) {
+                ++failures;
+            }
+        }
+    }
+    ::_exit(failures == 0 ? 0 : 1);
+}
+
+TEST(Registry, ConcurrentWritersKeepTheStoreValid) {
+    TTempRegistry store;
+    {
+        TRegistry registry; // the store exists before the writers start, as after a first run
+        ASSERT_TRUE(registry.OpenKey(Key, true));
+    }
+    constexpr int Rounds = 40;
+    std::vector<pid_t> children;
+    for (const char* tag : {"alpha-", "beta-"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            StoreRounds(tag, Rounds);
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(StoreIntact(store.Path()));
+    std::set<std::string> written;
+    for (const char* tag : {"alpha-", "beta-"})
+        for (int round = 0; round < Rounds; ++round)
+            written.insert(tag + std::to_string(round));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    for (int n = 0; n <= 10; ++n)
+        EXPECT_TRUE(written.count(registry.ReadString(std::to_string(n)))) << n;
+}
+
+} // namespace

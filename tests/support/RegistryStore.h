@@ -1,0 +1,67 @@
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <sqlite3.h>
+#include <string>
+
+// A registry store of the test's own: KESTROLYN_REGISTRY points at a file in a temporary
+// folder for the fixture's lifetime.
+class TTempRegistry {
+public:
+    TTempRegistry() { ::setenv("KESTROLYN_REGISTRY", Path().c_str(), 1); }
+    TTempRegistry(const TTempRegistry&) = delete;
+    TTempRegistry& operator=(const TTempRegistry&) = delete;
+    ~TTempRegistry() { ::unsetenv("KESTROLYN_REGISTRY"); }
+
+    std::string Path() const { return FDir.Path("registry.sqlite3"); }
+    const TTempDir& Dir() const { return FDir; }
+
+    // Puts a value straight into the store, as another program might have left it.
+    void Put(const std::string& key, const std::string& name, int type, const std::string& data) {
+        sqlite3* db = nullptr;
+        sqlite3_open(Path().c_str(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS reg_keys(id INTEGER PRIMARY KEY, path TEXT NOT "
+                     "NULL UNIQUE COLLATE NOCASE);"
+                     "CREATE TABLE IF NOT EXISTS reg_values(key_id INTEGER NOT NULL, name TEXT "
+                     "NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, "
+                     "PRIMARY KEY(key_id, name));",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO reg_values VALUES((SELECT id FROM reg_keys "
+                           "WHERE path = ?1), ?2, ?3, ?4)",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, type);
+        sqlite3_bind_blob(st, 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+private:
+    TTempDir FDir;
+};
+
+inline bool StoreIntact(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    const bool ok = sqlite3_step(st) == SQLITE_ROW &&
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
