@@ -1,0 +1,60 @@
+#include "FileJob.h"
+
+#include "JobWindow.h"
+#include "platform/Exceptions.h"
+#include "platform/UntypedFile.h"
+
+#include <algorithm>
+
+namespace {
+
+// Only the first 259 characters of a file name are used.
+constexpr size_t FileNameLimit = 259;
+
+int Percentage(int64_t total, int64_t size) {
+    // A file that was empty when its size was taken and has grown since: all of it is sent.
+    if (size <= 0)
+        return 100;
+    return static_cast<int>(std::min<int64_t>(total * 100 / size, 100));
+}
+
+void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window) {
+    const int64_t size = file.Size();
+    int64_t total = 0;
+    char block[FileJobBlockSize];
+    while (!file.Eof()) {
+        const int32_t n = file.BlockRead(block, FileJobBlockSize);
+        for (int32_t taken = 0; taken < n;) {
+            int32_t done = 0;
+            destination.Write(block + taken, n - taken, done);
+            // A destination can only take what it was offered.
+            done = std::clamp(done, 0, n - taken);
+            taken += done;
+            total += done;
+            window.SetProgress(Percentage(total, size));
+            window.ProcessMessages();
+            if (window.CancelRequested()) {
+                if (window.ConfirmCancel())
+                    throw Exception("Canceled by user");
+                window.SetCancelRequested(false);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SendFile(TPrinterObj& destination, const std::string& fileName) {
+    TJobWindow& window = *MainJobWindow();
+    TUntypedFile file;
+    file.Open(fileName.substr(0, FileNameLimit));
+    try {
+        SendBlocks(destination, file, window);
+    } catch (...) {
+        file.Close();
+        window.SetProgress(0);
+        throw;
+    }
+    file.Close();
+    window.SetProgress(0);
+}

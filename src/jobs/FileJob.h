@@ -1,0 +1,13 @@
+#pragma once
+
+#include "destinations/PrinterObj.h"
+
+#include <string>
+
+// Block size of the file job: every Write offers at most this many bytes.
+constexpr int32_t FileJobBlockSize = 1024;
+
+// Sends the file unchanged to an open destination, moving the main window's progress bar and
+// honouring a confirmed cancel after every Write. Raises EInOutError for the file,
+// the destination's errors, and Exception "Canceled by user".
+void SendFile(TPrinterObj& destination, const std::string& fileName);

@@ -1,0 +1,79 @@
+#include "PrintRun.h"
+
+#include "FileJob.h"
+#include "MacroJob.h"
+#include "destinations/PrinterIP.h"
+#include "destinations/PrinterWindows.h"
+#include "platform/StrToInt.h"
+
+const char* const LptPortNames[2] = {"LPT1", "LPT2"};
+
+namespace {
+
+TJobWindow* TheMainJobWindow = nullptr;
+
+void RunJob(const TJobWindow& window, TPrinterObj& destination) {
+    switch (window.ActiveJobPage()) {
+    case TJobPage::PrintFile:
+        SendFile(destination, window.FileNameToPrint());
+        break;
+    case TJobPage::InvokeMacro:
+        // Converted only now, with the destination already open.
+        SendMacro(destination, StrToInt(window.MacroText()));
+        break;
+    }
+}
+
+void OpenRunAndClose(TJobWindow& window) {
+    std::unique_ptr<TPrinterObj> destination = CreateDestination(window);
+    if (!destination || !destination->Open())
+        return;
+    try {
+        RunJob(window, *destination);
+    } catch (...) {
+        // A failing Close replaces the job's exception.
+        destination->Close();
+        throw;
+    }
+    destination->Close();
+}
+
+} // namespace
+
+TJobWindow* MainJobWindow() {
+    return TheMainJobWindow;
+}
+
+void SetMainJobWindow(TJobWindow* window) {
+    TheMainJobWindow = window;
+}
+
+std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window) {
+    switch (window.ActivePrinterPage()) {
+    case TPrinterPage::WindowsPrinter:
+        return std::make_unique<TPrinterWindows>(window.WindowsPrinterName());
+    case TPrinterPage::IpPrinter:
+        return std::make_unique<TPrinterIP>("IP:" + window.IpAddress());
+    case TPrinterPage::LptPrinter: {
+        const int index = window.LptIndex();
+        if (index < 0 || index > 1)
+            return nullptr;
+        return std::make_unique<TPrinterIP>(LptPortNames[index]);
+    }
+    case TPrinterPage::MultiPrinter:
+        break;
+    }
+    return nullptr;
+}
+
+void RunPrintJob(TJobWindow& window) {
+    window.EnterBusyState();
+    try {
+        window.SetCancelRequested(false);
+        OpenRunAndClose(window);
+    } catch (...) {
+        window.LeaveBusyState();
+        throw;
+    }
+    window.LeaveBusyState();
+}

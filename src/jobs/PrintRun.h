@@ -1,0 +1,16 @@
+#pragma once
+
+#include "JobWindow.h"
+#include "destinations/PrinterObj.h"
+
+#include <memory>
+
+// Device names of the parallel ports, in the order of the window's choices.
+extern const char* const LptPortNames[2];
+
+// The destination the window's printer page names; none for any other page.
+std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window);
+
+// One print run: the window busy, the destination built, opened, given the job, closed and
+// freed, the window idle again, on every way out. Exceptions go on to the caller.
+void RunPrintJob(TJobWindow& window);

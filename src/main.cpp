@@ -1,0 +1,18 @@
+// Kestrolyn: sends print data to a printer unchanged.
+#include "platform/CommandLine.h"
+#include "ui/Application.h"
+#include "ui/MainWindow.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    // The command line is the program's own: Qt is given only the program's path.
+    SetCommandLine(std::vector<std::string>(argv, argv + argc));
+    int qtArgc = 1;
+    TApplication application(qtArgc, argv);
+    auto window = std::make_unique<TForm1>();
+    window->show();
+    const int result = TApplication::exec();
+    window.reset(); // destroying the window stores the recent lists
+    return result;
+}

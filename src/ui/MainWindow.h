@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DropFiles.h"
+#include "RadioGroup.h"
+#include "controls/FileNameEdit.h"
+#include "jobs/JobWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+// The program's one window: the job and destination pages, Print, Exit and Cancel, the
+// progress bar, and the three recent lists.
+class TForm1 : public QWidget, public TJobWindow {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    QPushButton* PrintBtn;
+    QPushButton* ExitBtn;
+    QTabWidget* JobSelectPageControl;
+    QWidget* PrintFile;
+    QWidget* InvokeMacro;
+    QLabel* Label1;
+    TFileNameEdit* FileToPrint;
+    QTabWidget* PrinterSelectPageControl;
+    QWidget* WindowsPrinter;
+    QLabel* Label2;
+    QComboBox* WindowsPrinterComboBox;
+    QWidget* LptPrinter;
+    QWidget* IpPrinter;
+    QWidget* MultiPrinter;
+    QLabel* Label3;
+    QComboBox* MacroToInvoke;
+    QComboBox* IpPortName;
+    QPushButton* CancelBtn;
+    QProgressBar* ProgressBar1;
+    QLabel* Label4;
+    QLabel* Label5;
+    TRadioGroup* LptSelect;
+
+    bool FCancelRequested = false;
+    bool FFirstActivation = false;
+
+    void FormCreate(QObject* sender);
+    void FormActivate(QObject* sender);
+    void FormDestroy(QObject* sender);
+    void PrintBtnClick(QObject* sender);
+    void ExitBtnClick(QObject* sender);
+    void CancelBtnClick(QObject* sender);
+    void WMDropFiles(TDropFiles& drop);
+    void RunPrintJob();
+
+    // Lets the window accept, or refuse, files dropped on it.
+    void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
+
+    // TJobWindow
+    TPrinterPage ActivePrinterPage() const override;
+    TJobPage ActiveJobPage() const override;
+    std::string WindowsPrinterName() const override;
+    std::string IpAddress() const override;
+    int LptIndex() const override;
+    std::string MacroText() const override;
+    std::string FileNameToPrint() const override;
+    void EnterBusyState() override;
+    void LeaveBusyState() noexcept override;
+    bool CancelRequested() const override { return FCancelRequested; }
+    void SetCancelRequested(bool requested) override { FCancelRequested = requested; }
+    void SetProgress(int percent) override;
+    void ProcessMessages() override;
+    bool ConfirmCancel() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildFromDescription();
+    void ConnectHandlers();
+    int Scaled(int pixels) const;
+
+    bool FShownOnce = false;
+};
+
+// The program's main window, and whether a dropped file is printed at once.
+extern TForm1* Form1;
+extern bool PrintOnDrop;

@@ -1,0 +1,72 @@
+#include "MessageBoxes.h"
+
+#include "controls/Local8Bit.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+TMessageBoxes* TakenOver = nullptr;
+
+TMsgResult FirstButton(TMsgButtons buttons) {
+    return buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
+}
+
+} // namespace
+
+TMessageBoxes::TMessageBoxes() {
+    TakenOver = this;
+}
+
+TMessageBoxes::~TMessageBoxes() {
+    TakenOver = nullptr;
+}
+
+TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
+                          TMsgIcon icon) {
+    if (TakenOver) {
+        TShownMessage shown{text, caption, buttons, icon};
+        TakenOver->Shown.push_back(shown);
+        if (TakenOver->OnShow)
+            TakenOver->OnShow(shown);
+        if (TakenOver->FAnswers.empty())
+            return FirstButton(buttons);
+        const TMsgResult answer = TakenOver->FAnswers.front();
+        TakenOver->FAnswers.erase(TakenOver->FAnswers.begin());
+        return answer;
+    }
+    QMessageBox box(
+        icon == TMsgIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
+        buttons == TMsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+        QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return TMsgResult::Yes;
+    case QMessageBox::No:
+        return TMsgResult::No;
+    default:
+        return buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::Ok;
+    }
+}
+
+QString ErrorBoxText(const std::string& message) {
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return FromLocal8Bit(text);
+}
+
+void ShowException(const std::exception& error) {
+    ShowMessageBox(ErrorBoxText(error.what()), QApplication::applicationDisplayName(),
+                   TMsgButtons::Ok, TMsgIcon::Error);
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
