@@ -1,0 +1,147 @@
+#include "destinations/PrinterIP.h"
+#include "jobs/FileJob.h"
+#include "platform/Exceptions.h"
+#include "support/FakeJobWindow.h"
+#include "support/RecordingDestination.h"
+#include "support/ScriptedSockets.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileJobTest : public ::testing::Test {
+protected:
+    TTempDir FDir;
+    TFakeJobWindow FWindow;
+    TRecordingDestination FDestination;
+};
+
+std::vector<size_t> OfferSizes(const TRecordingDestination& destination)
+{
+    std::vector<size_t> sizes;
+    for (const auto& offer : destination.Offers)
+        sizes.push_back(offer.size());
+    return sizes;
+}
+
+TEST_F(FileJobTest, BlocksOf1024Bytes)
+{
+    const struct {
+        size_t Size;
+        std::vector<size_t> Offers;
+    } cases[] = {{1, {1}}, {1024, {1024}}, {1025, {1024, 1}}, {3000, {1024, 1024, 952}}};
+    for (const auto& c : cases) {
+        TRecordingDestination destination;
+        FWindow.Progress.clear();
+        const std::string bytes = PatternBytes(c.Size);
+        SendFile(destination, FDir.Write("f.prn", bytes));
+        EXPECT_EQ(OfferSizes(destination), c.Offers) << c.Size;
+        EXPECT_EQ(destination.Taken, bytes);
+        EXPECT_EQ(FWindow.Progress.back(), 0); // reset by the clean-up
+        EXPECT_EQ(FWindow.Progress.at(FWindow.Progress.size() - 2), 100);
+        EXPECT_EQ(FWindow.MessageRounds, static_cast<int>(FWindow.Progress.size()) - 1);
+        FWindow.MessageRounds = 0;
+    }
+}
+
+TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached)
+{
+    TScriptedSockets sockets;
+    TPrinterIP network("IP:127.0.0.1:9");
+    ASSERT_TRUE(network.Open());
+    SendFile(network, FDir.Write("empty.prn", ""));
+    network.Close();
+    EXPECT_EQ(sockets.Sockets, 0);
+    EXPECT_EQ(FWindow.Progress, std::vector<int>{0});
+    EXPECT_EQ(FWindow.MessageRounds, 0);
+}
+
+TEST_F(FileJobTest, RestOfABlockIsOfferedAgainUntilTaken)
+{
+    FDestination.Take = [](int32_t count) { return std::min(count, 400); };
+    const std::string bytes = PatternBytes(1500);
+    SendFile(FDestination, FDir.Write("f.prn", bytes));
+    EXPECT_EQ(OfferSizes(FDestination), (std::vector<size_t>{1024, 624, 224, 476, 76}));
+    EXPECT_EQ(FDestination.Taken, bytes);
+    EXPECT_EQ(FWindow.Progress, (std::vector<int>{26, 53, 68, 94, 100, 0}));
+}
+
+TEST_F(FileJobTest, DestinationTakingNothingIsRetriedUntilACancelIsConfirmed)
+{
+    FDestination.Take = [](int32_t) { return 0; };
+    FWindow.OnProcessMessages = [&] {
+        if (FWindow.MessageRounds == 3 || FWindow.MessageRounds == 5)
+            FWindow.Cancel = true; // the user clicks Cancel
+    };
+    FWindow.Answers = {false, true}; // No, then Yes
+    try {
+        SendFile(FDestination, FDir.Write("f.prn", PatternBytes(2000)));
+        ADD_FAILURE() << "no cancel";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Canceled by user");
+    }
+    EXPECT_EQ(FWindow.Questions, 2);
+    EXPECT_TRUE(FWindow.Cancel); // left set after Yes, cleared after No
+    ASSERT_EQ(FDestination.Offers.size(), 5u);
+    for (const auto& offer : FDestination.Offers)
+        EXPECT_EQ(offer, FDestination.Offers[0]);
+    EXPECT_EQ(FWindow.Progress, (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(FileJobTest, FileFailuresAreInputOutputErrors)
+{
+    const std::string longName = FDir.Path(std::string(200, 'a')) + "/" + std::string(60, 'b');
+    const struct {
+        std::string Name;
+        std::string Message;
+    } cases[] = {{FDir.Path("missing.prn"), "File not found"},
+                 {"", "File not found"},
+                 {FDir.Path(), "File access denied"},
+                 {longName, "File not found"}};
+    for (const auto& c : cases) {
+        FWindow.Progress.clear();
+        try {
+            SendFile(FDestination, c.Name);
+            ADD_FAILURE() << c.Name;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
+        }
+        EXPECT_TRUE(FWindow.Progress.empty()); // the bar is not touched
+    }
+    EXPECT_TRUE(FDestination.Offers.empty());
+}
+
+TEST_F(FileJobTest, NameIsCutTo259Characters)
+{
+    // A folder whose path makes the file's full name exactly 259 characters long.
+    const std::string folder = FDir.Path("d");
+    std::filesystem::create_directory(folder);
+    const std::string name = folder + "/" + std::string(258 - folder.size(), 'x');
+    ASSERT_EQ(name.size(), 259u);
+    std::ofstream(name) << "cut";
+    SendFile(FDestination, name + ".ignored-tail");
+    EXPECT_EQ(FDestination.Taken, "cut");
+}
+
+TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther)
+{
+    const std::string path = FDir.Write("ro.prn", "data");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    SendFile(FDestination, path);
+    EXPECT_EQ(FDestination.Taken, "data");
+}
+
+TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar)
+{
+    FDestination.Take = [](int32_t count) -> int32_t {
+        if (count < 1024)
+            throw Exception("Error Write 192.0.2.10. broken (10053)");
+        return count;
+    };
+    EXPECT_THROW(SendFile(FDestination, FDir.Write("f.prn", PatternBytes(1500))), Exception);
+    EXPECT_EQ(FWindow.Progress, (std::vector<int>{68, 0}));
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "CapturePrinter.h"
+#include "jobs/MacroJob.h"
+#include "jobs/PrintRun.h"
+#include "platform/Exceptions.h"
+#include "ports/IPPort.h"
+#include "support/FakeJobWindow.h"
+#include "support/ScriptedSockets.h"
+#include "support/ScriptedSpooler.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string MessageOfRun(TFakeJobWindow& window)
+{
+    try {
+        RunPrintJob(window);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+class PrintRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FWindow.PrinterPage = TPrinterPage::WindowsPrinter;
+        FWindow.PrinterName = "Office";
+        FWindow.Cancel = true; // cleared at the start of every run
+    }
+    void ExpectIdleAfterOneRun()
+    {
+        EXPECT_FALSE(FWindow.Busy);
+        EXPECT_EQ(FWindow.BusyEntered, 1);
+        EXPECT_EQ(FWindow.BusyLeft, 1);
+    }
+
+    TTempDir FDir;
+    TFakeJobWindow FWindow;
+    TScriptedSpooler FSpooler;
+};
+
+TEST_F(PrintRunTest, DestinationFollowsThePrinterPage)
+{
+    FWindow.Address = "192.0.2.10:800";
+    FWindow.Lpt = 1;
+    const struct {
+        TPrinterPage Page;
+        bool Built;
+    } cases[] = {{TPrinterPage::WindowsPrinter, true},
+                 {TPrinterPage::IpPrinter, true},
+                 {TPrinterPage::LptPrinter, true},
+                 {TPrinterPage::MultiPrinter, false}};
+    for (const auto& c : cases) {
+        FWindow.PrinterPage = c.Page;
+        EXPECT_EQ(CreateDestination(FWindow) != nullptr, c.Built);
+    }
+    FWindow.PrinterPage = TPrinterPage::MultiPrinter;
+    EXPECT_EQ(MessageOfRun(FWindow), "");
+    ExpectIdleAfterOneRun();
+    EXPECT_FALSE(FWindow.Cancel);
+}
+
+TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose)
+{
+    FWindow.PrinterName = "Nowhere";
+    FWindow.FileName = FDir.Write("a.prn", "abc");
+    EXPECT_EQ(MessageOfRun(FWindow), "");
+    EXPECT_EQ(FSpooler.Calls, Calls{"OpenPrinter Nowhere"});
+    ExpectIdleAfterOneRun();
+}
+
+TEST_F(PrintRunTest, OpenThatRaisesIsNeitherClosedNorSwallowed)
+{
+    TScriptedSockets sockets;
+    SetSocketsStarted(false);
+    sockets.StartupResult = 10091;
+    FWindow.PrinterPage = TPrinterPage::IpPrinter;
+    FWindow.Address = "192.0.2.10";
+    EXPECT_EQ(MessageOfRun(FWindow), "Error starting WINSOCKET");
+    ExpectIdleAfterOneRun();
+}
+
+TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen)
+{
+    FWindow.JobPage = TJobPage::InvokeMacro;
+    const struct {
+        const char* Text;
+        const char* Error;
+        int32_t Number;
+    } cases[] = {{"abc", "'abc' is not a valid integer value", 0},
+                 {"", "'' is not a valid integer value", 0},
+                 {"$1F", "", 31},
+                 {"$FFFFFFFF", "", -1},
+                 {" 5", "", 5}};
+    for (const auto& c : cases) {
+        FSpooler.Calls.clear();
+        FSpooler.Data.clear();
+        FWindow.Macro = c.Text;
+        EXPECT_EQ(MessageOfRun(FWindow), c.Error) << c.Text;
+        if (*c.Error) {
+            EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc",
+                                             "ClosePrinter"}));
+        } else {
+            EXPECT_EQ(FSpooler.Data, MacroInvocation(c.Number)) << c.Text;
+        }
+        EXPECT_FALSE(FWindow.Busy);
+    }
+}
+
+TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination)
+{
+    for (const std::string& name : {FDir.Path("missing.prn"), std::string()}) {
+        FSpooler.Calls.clear();
+        FWindow.FileName = name;
+        EXPECT_EQ(MessageOfRun(FWindow), "File not found");
+        EXPECT_EQ(FSpooler.Calls,
+                  (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+    }
+}
+
+TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally)
+{
+    FWindow.FileName = FDir.Write("big.prn", PatternBytes(10000));
+    FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
+    FWindow.Answers = {true};
+    EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user");
+    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024",
+                                     "EndDoc", "ClosePrinter"}));
+    ExpectIdleAfterOneRun();
+    EXPECT_TRUE(FWindow.Cancel);
+}
+
+TEST_F(PrintRunTest, FailingWriteOfANetworkPrinterGoesOn)
+{
+    TScriptedSockets sockets;
+    sockets.FailConnectWith = 10061;
+    FWindow.PrinterPage = TPrinterPage::IpPrinter;
+    FWindow.Address = "192.0.2.10";
+    FWindow.FileName = FDir.Write("a.prn", "abc");
+    EXPECT_EQ(MessageOfRun(FWindow), "Error Open 5 192.0.2.10. Connection refused (10061)");
+    ExpectIdleAfterOneRun();
+}
+
+TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError)
+{
+    TCapturePrinter printer;
+    TScriptedSockets sockets;
+    FWindow.PrinterPage = TPrinterPage::IpPrinter;
+    FWindow.Address = "127.0.0.1:" + std::to_string(printer.Port());
+    FWindow.FileName = FDir.Write("a.prn", PatternBytes(3000));
+    sockets.FailCloseWith = 10038;
+    const std::string closeError =
+        "Error Close 127.0.0.1. Socket operation on non-socket (10038)";
+    EXPECT_EQ(MessageOfRun(FWindow), closeError); // after a job that went well
+    sockets.FailCloseWith = 10038;
+    FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
+    FWindow.Answers = {true};
+    EXPECT_EQ(MessageOfRun(FWindow), closeError); // in place of "Canceled by user"
+    EXPECT_FALSE(FWindow.Busy);
+    EXPECT_EQ(sockets.Closes, 2);
+}
+
+TEST_F(PrintRunTest, EmptyAddressGivesANetworkPortWithNoAddress)
+{
+    TScriptedSockets sockets;
+    sockets.FailConnectWith = 10049;
+    FWindow.PrinterPage = TPrinterPage::IpPrinter;
+    FWindow.FileName = FDir.Write("a.prn", "abc");
+    EXPECT_EQ(MessageOfRun(FWindow),
+              "Error Open 1 . Cannot assign requested address (10049)");
+    ASSERT_EQ(sockets.ConnectedTo.size(), 1u);
+    EXPECT_EQ(sockets.ConnectedTo[0].Address, 0xffffffffu);
+}
+
+} // namespace
