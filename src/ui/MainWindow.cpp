@@ -31,8 +31,10 @@ TForm1::TForm1() {
 
 TForm1::~TForm1() {
     RunGuarded([this] { FormDestroy(this); });
-    SetMainJobWindow(nullptr);
-    Form1 = nullptr;
+    if (MainJobWindow() == this)
+        SetMainJobWindow(nullptr);
+    if (Form1 == this)
+        Form1 = nullptr;
 }
 
 void TForm1::ConnectHandlers() {

@@ -11,8 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline QStringList ItemsOf(const QComboBox& box)
-{
+inline QStringList ItemsOf(const QComboBox& box) {
     QStringList items;
     for (int i = 0; i < box.count(); ++i)
         items << box.itemText(i);
@@ -25,37 +24,33 @@ class WindowFixture : public ::testing::Test {
 protected:
     void TearDown() override { FWindow.reset(); }
 
-    TForm1& NewWindow(std::vector<std::string> arguments = {})
-    {
+    TForm1& NewWindow(std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), "kestrolyn");
         SetCommandLine(std::move(arguments));
+        FWindow.reset(); // one window at a time, as in the program
         FWindow = std::make_unique<TForm1>();
         return *FWindow;
     }
     // Shows the window and lets the start-up processing run.
-    void ShowAndSettle()
-    {
+    void ShowAndSettle() {
         FWindow->show();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
-    std::vector<std::string> ErrorBoxes() const
-    {
+    std::vector<std::string> ErrorBoxes() const {
         std::vector<std::string> texts;
         for (const auto& box : FBoxes.Shown)
             if (box.Icon == TMsgIcon::Error)
                 texts.push_back(box.Text.toStdString());
         return texts;
     }
-    int DoneBoxes() const
-    {
+    int DoneBoxes() const {
         int count = 0;
         for (const auto& box : FBoxes.Shown)
             count += box.Text == QStringLiteral("Printing Done");
         return count;
     }
-    void PutList(const char* key, const std::vector<std::string>& entries)
-    {
+    void PutList(const char* key, const std::vector<std::string>& entries) {
         for (size_t i = 0; i < entries.size(); ++i)
             FStore.Put(key, std::to_string(i), 1, entries[i] + '\0');
     }
