@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run test clean
+.PHONY: deps build demo run screenshot test clean
 
 deps:
 	scripts/install-deps.sh
@@ -12,6 +12,13 @@ build: deps
 
 demo: build
 	scripts/demo.sh
+
+# The window for a person (needs a desktop, or run it under Xvfb).
+run: build
+	$(BUILD)/src/kestrolyn
+
+screenshot: build
+	scripts/screenshot.sh
 
 test: deps
 	scripts/run-tests.sh

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A print scheduler of our own, never the machine's: private-cupsd.sh start DIR | stop DIR
+# "start" writes its configuration below DIR, starts cupsd listening on DIR/cups.sock and
+# prints the line to export (CUPS_SERVER=...). "stop" ends it by its process id.
+set -euo pipefail
+action=$1
+dir=$(realpath -m "$2")
+case "$action" in
+start)
+    mkdir -p "$dir"/{spool,tmp,cache,run,log}
+    chmod 755 "$dir"
+    cat > "$dir/cupsd.conf" <<CONF
+Listen $dir/cups.sock
+LogLevel warn
+WebInterface No
+Browsing Off
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+    cat > "$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/run
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+Sandboxing Relaxed
+CONF
+    /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >/dev/null 2>&1 &
+    echo $! > "$dir/cupsd.pid"
+    for _ in $(seq 200); do [ -S "$dir/cups.sock" ] && break; sleep 0.025; done
+    [ -S "$dir/cups.sock" ] || { echo "cupsd did not start" >&2; exit 1; }
+    echo "CUPS_SERVER=$dir/cups.sock"
+    ;;
+stop)
+    [ -f "$dir/cupsd.pid" ] && kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+    ;;
+*)
+    echo "usage: private-cupsd.sh start|stop DIR" >&2
+    exit 2
+    ;;
+esac
