@@ -2,11 +2,11 @@
 
 #include "MessageBoxes.h"
 #include "RecentLists.h"
+#include "StartupArguments.h"
 #include "controls/Local8Bit.h"
 #include "jobs/PrintRun.h"
 #include "platform/CommandLine.h"
 #include "platform/Spooler.h"
-#include "platform/Text.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -74,28 +74,17 @@ void TForm1::FormDestroy(QObject*) {
 void TForm1::FormActivate(QObject*) {
     if (!FFirstActivation)
         return;
-    bool closeRequested = false;
-    const int count = ParamCount();
-    for (int i = 1; i <= count;) {
-        const std::string argument = ParamStr(i);
-        ++i;
-        if (!argument.empty() && argument.front() == '-') {
-            const std::string upper = UpperCaseAscii(argument);
-            if (upper == "-IP") {
-                if (i <= count) {
-                    IpPortName->setEditText(FromLocal8Bit(ParamStr(i)));
-                    ++i;
-                    PrinterSelectPageControl->setCurrentWidget(IpPrinter);
-                }
-            } else if (upper == "-CLOSE") {
-                closeRequested = true;
-            }
-            continue;
-        }
-        FileToPrint->SetFileName(FromLocal8Bit(argument));
-        if (!IpPortName->currentText().isEmpty())
-            RunPrintJob();
-    }
+    TStartupActions actions;
+    actions.SetAddress = [this](const std::string& address) {
+        IpPortName->setEditText(FromLocal8Bit(address));
+        PrinterSelectPageControl->setCurrentWidget(IpPrinter);
+    };
+    actions.SetFileName = [this](const std::string& name) {
+        FileToPrint->SetFileName(FromLocal8Bit(name));
+    };
+    actions.AddressEmpty = [this] { return IpPortName->currentText().isEmpty(); };
+    actions.Print = [this] { RunPrintJob(); };
+    const bool closeRequested = WalkStartupArguments(ParamCount(), ParamStr, actions);
     if (closeRequested)
         close();
     if (FileToPrint->FileName().isEmpty()) {
