@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test clean
+.PHONY: deps build demo run screenshot test fuzz bench clean
 
 deps:
 	scripts/install-deps.sh
@@ -23,5 +23,17 @@ screenshot: build
 test: deps
 	scripts/run-tests.sh
 
+# A longer fuzzing run than the tests make: FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKESTROLYN_TESTS=OFF -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON \
+	    -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	cmake --build build-fuzz --target fuzz_strtoint fuzz_arguments fuzz_registry_read
+	cd build-fuzz && ctest --output-on-failure --timeout 0
+
+bench: build
+	bench/run.sh
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz build-bench
