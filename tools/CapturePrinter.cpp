@@ -23,6 +23,7 @@ bool Readable(int fd, int ms) {
 } // namespace
 
 TCapturePrinter::TCapturePrinter(TCaptureOptions options) : FOptions(std::move(options)) {
+    FResetNext = FOptions.ResetFirstAfter;
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FListen < 0)
         throw std::runtime_error("capture printer: socket failed");
@@ -58,7 +59,6 @@ void TCapturePrinter::Stop() {
 
 void TCapturePrinter::Serve() {
     const auto end = TClock::now() + FOptions.Lifetime;
-    bool first = true;
     while (!FStopping && TClock::now() < end) {
         if (!Readable(FListen, 50))
             continue;
@@ -69,34 +69,38 @@ void TCapturePrinter::Serve() {
             std::lock_guard guard(FMutex);
             ++FConnections;
         }
-        Receive(fd, first && FOptions.ResetFirstAfter >= 0);
-        first = false;
+        Receive(fd, FResetNext.exchange(-1));
     }
 }
 
-void TCapturePrinter::Receive(int fd, bool resetThis) {
+void TCapturePrinter::Receive(int fd, int resetAfter) {
+    const bool resetThis = resetAfter >= 0;
     std::string job;
     char buffer[65536];
     const auto end = TClock::now() + FOptions.Lifetime;
     while (!FStopping && TClock::now() < end) {
-        if (resetThis && job.size() >= static_cast<size_t>(FOptions.ResetFirstAfter)) {
+        if (resetThis && job.size() >= static_cast<size_t>(resetAfter)) {
             // A zero linger time makes close send RST instead of FIN.
             const linger hard{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             ::close(fd);
             std::lock_guard guard(FMutex);
-            FResetDone = true;
+            ++FResets;
             FJobs.push_back(std::move(job));
             FChanged.notify_all();
             return;
         }
-        if (FPaused || !Readable(fd, 50))
+        if (FPaused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (!Readable(fd, 50))
             continue;
         size_t want = sizeof buffer;
         if (FOptions.SlowReadMs > 0)
             want = static_cast<size_t>(FOptions.SlowReadBytes);
         if (resetThis)
-            want = std::min(want, static_cast<size_t>(FOptions.ResetFirstAfter) - job.size());
+            want = std::min(want, static_cast<size_t>(resetAfter) - job.size());
         const ssize_t got = ::recv(fd, buffer, want, 0);
         if (got <= 0)
             break;
@@ -124,14 +128,24 @@ bool TCapturePrinter::WaitForJobs(size_t count, std::chrono::milliseconds limit)
     return FChanged.wait_for(lock, limit, [&] { return FJobs.size() >= count; });
 }
 
-bool TCapturePrinter::WaitForReset(std::chrono::milliseconds limit) {
+bool TCapturePrinter::WaitForReset(std::chrono::milliseconds limit, size_t resets) {
     std::unique_lock lock(FMutex);
-    return FChanged.wait_for(lock, limit, [&] { return FResetDone; });
+    return FChanged.wait_for(lock, limit, [&] { return FResets >= resets; });
 }
 
 std::vector<std::string> TCapturePrinter::Jobs() {
     std::lock_guard guard(FMutex);
     return FJobs;
+}
+
+std::string TCapturePrinter::Job(size_t index) {
+    std::lock_guard guard(FMutex);
+    return index < FJobs.size() ? FJobs[index] : std::string();
+}
+
+size_t TCapturePrinter::JobCount() {
+    std::lock_guard guard(FMutex);
+    return FJobs.size();
 }
 
 size_t TCapturePrinter::ConnectionCount() {

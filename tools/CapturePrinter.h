@@ -31,9 +31,15 @@ public:
     uint16_t Port() const { return FPort; }
     // Waits, bounded, until at least count connections have ended.
     bool WaitForJobs(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Waits, bounded, until the first connection was reset.
-    bool WaitForReset(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits, bounded, until a connection was reset (one more than before, counting from 0).
+    bool WaitForReset(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                      size_t resets = 1);
+    // The next connection is reset after it brought this many bytes.
+    void ResetNextConnectionAfter(int bytes) { FResetNext = bytes; }
     std::vector<std::string> Jobs();
+    // One job by its number from 0, without copying the others; empty when there is none.
+    std::string Job(size_t index);
+    size_t JobCount();
     size_t ConnectionCount();
     // A paused printer stops reading; its buffers fill and the sender blocks.
     void SetPaused(bool paused);
@@ -41,7 +47,7 @@ public:
 
 private:
     void Serve();
-    void Receive(int fd, bool resetThis);
+    void Receive(int fd, int resetAfter);
     void Finish(std::string job);
 
     TCaptureOptions FOptions;
@@ -53,6 +59,7 @@ private:
     std::condition_variable FChanged;
     std::vector<std::string> FJobs;
     size_t FConnections = 0;
-    bool FResetDone = false;
+    std::atomic<int> FResetNext{-1};
+    size_t FResets = 0;
     std::thread FThread;
 };

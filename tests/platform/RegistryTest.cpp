@@ -90,13 +90,17 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
     }
 }
 
-// Writes every value of the key rounds times with texts of its own; exits 0 when every write
-// went through.
+const char* const ListKeys[] = {"SOFTWARE\\Quillmar\\Kestrolyn\\PortList",
+                                "SOFTWARE\\Quillmar\\Kestrolyn\\MacroList",
+                                "SOFTWARE\\Quillmar\\Kestrolyn\\FileList"};
+
+// Stores a list of 11 values round after round, the three lists in turn, with texts of its
+// own; exits 0 when every write went through.
 [[noreturn]] void StoreRounds(const std::string& tag, int rounds) {
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         TRegistry registry;
-        if (!registry.OpenKey(Key, true)) {
+        if (!registry.OpenKey(ListKeys[round % 3], true)) {
             ++failures;
             continue;
         }
@@ -111,15 +115,22 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
     ::_exit(failures == 0 ? 0 : 1);
 }
 
-TEST(Registry, ConcurrentWritersKeepTheStoreValid) {
+class ConcurrentWriters : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConcurrentWriters, KeepTheStoreValidAndEveryValueOneOfTheWrittenTexts) {
     TTempRegistry store;
     {
         TRegistry registry; // the store exists before the writers start, as after a first run
         ASSERT_TRUE(registry.OpenKey(Key, true));
     }
-    constexpr int Rounds = 40;
+    constexpr int Rounds = 200;
+    const int writers = GetParam();
     std::vector<pid_t> children;
-    for (const char* tag : {"alpha-", "beta-"}) {
+    std::set<std::string> written;
+    for (int w = 0; w < writers; ++w) {
+        const std::string tag = "writer" + std::to_string(w) + "-";
+        for (int round = 0; round < Rounds; ++round)
+            written.insert(tag + std::to_string(round));
         const pid_t pid = ::fork();
         if (pid == 0)
             StoreRounds(tag, Rounds);
@@ -131,14 +142,14 @@ TEST(Registry, ConcurrentWritersKeepTheStoreValid) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_TRUE(StoreIntact(store.Path()));
-    std::set<std::string> written;
-    for (const char* tag : {"alpha-", "beta-"})
-        for (int round = 0; round < Rounds; ++round)
-            written.insert(tag + std::to_string(round));
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(Key, false));
-    for (int n = 0; n <= 10; ++n)
-        EXPECT_TRUE(written.count(registry.ReadString(std::to_string(n)))) << n;
+    for (const char* key : ListKeys) {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(key, false));
+        for (int n = 0; n <= 10; ++n)
+            EXPECT_TRUE(written.count(registry.ReadString(std::to_string(n)))) << key << n;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registry, ConcurrentWriters, ::testing::Values(2, 4));
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/RecentLists.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +67,28 @@ TEST(Process, ArgumentsPrintTwoFilesAndEndTheProgramLeavingTheListsAsTheyWere) {
     EXPECT_EQ(registry.ReadString("0"), "/tmp/last.prn");
     EXPECT_EQ(registry.ReadString("1"), "");
     EXPECT_TRUE(StoreIntact(store.Path()));
+}
+
+TEST(Process, UnusableStoreStartsWithEmptyListsSilentlyAndStaysAsItWas) {
+    TTempRegistry store;
+    const std::string corrupt =
+        store.Dir().Write("corrupt.sqlite3", "SQLite format 3" + std::string(100, '\x7f'));
+    const std::string folder = store.Dir().Path();
+    // What a path holds: a file's bytes, or a folder's entries.
+    const auto contents = [](const std::string& path) {
+        if (!std::filesystem::is_directory(path))
+            return ReadWholeFile(path);
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names += entry.path().filename().string() + "\n";
+        return names;
+    };
+    for (const std::string& path : {corrupt, folder}) {
+        const std::string before = contents(path);
+        // An error box would wait for a person: the bounded run would then fail.
+        EXPECT_EQ(RunProgram({"-CLOSE"}, path), 0) << path;
+        EXPECT_EQ(contents(path), before) << path;
+    }
 }
 
 } // namespace
