@@ -8,6 +8,10 @@
 int main(int argc, char** argv) {
     // The command line is the program's own: Qt is given only the program's path.
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
+    // Qt's own event dispatcher: the file job lets the message loop run after every block,
+    // and GLib's costs twice as much per round. A user's setting wins.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
     auto window = std::make_unique<TForm1>();

@@ -76,6 +76,7 @@ void TCapturePrinter::Serve() {
 void TCapturePrinter::Receive(int fd, int resetAfter) {
     const bool resetThis = resetAfter >= 0;
     std::string job;
+    size_t size = 0;
     char buffer[65536];
     const auto end = TClock::now() + FOptions.Lifetime;
     while (!FStopping && TClock::now() < end) {
@@ -87,6 +88,8 @@ void TCapturePrinter::Receive(int fd, int resetAfter) {
             std::lock_guard guard(FMutex);
             ++FResets;
             FJobs.push_back(std::move(job));
+            FFinished.push_back(TClock::now());
+            FSizes.push_back(size);
             FChanged.notify_all();
             return;
         }
@@ -104,15 +107,19 @@ void TCapturePrinter::Receive(int fd, int resetAfter) {
         const ssize_t got = ::recv(fd, buffer, want, 0);
         if (got <= 0)
             break;
-        job.append(buffer, static_cast<size_t>(got));
+        size += static_cast<size_t>(got);
+        // A job that resets keeps its bytes: the reset point is counted in them.
+        if (FOptions.KeepBytes || resetThis)
+            job.append(buffer, static_cast<size_t>(got));
         if (FOptions.SlowReadMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowReadMs));
     }
     ::close(fd);
-    Finish(std::move(job));
+    Finish(std::move(job), size);
 }
 
-void TCapturePrinter::Finish(std::string job) {
+void TCapturePrinter::Finish(std::string job, size_t size) {
+    const auto finished = TClock::now();
     std::lock_guard guard(FMutex);
     if (!FOptions.Folder.empty()) {
         char name[32];
@@ -120,6 +127,8 @@ void TCapturePrinter::Finish(std::string job) {
         std::ofstream(FOptions.Folder + name, std::ios::binary) << job;
     }
     FJobs.push_back(std::move(job));
+    FFinished.push_back(finished);
+    FSizes.push_back(size);
     FChanged.notify_all();
 }
 
@@ -141,6 +150,16 @@ std::vector<std::string> TCapturePrinter::Jobs() {
 std::string TCapturePrinter::Job(size_t index) {
     std::lock_guard guard(FMutex);
     return index < FJobs.size() ? FJobs[index] : std::string();
+}
+
+std::chrono::steady_clock::time_point TCapturePrinter::FinishedAt(size_t index) {
+    std::lock_guard guard(FMutex);
+    return index < FFinished.size() ? FFinished[index] : std::chrono::steady_clock::time_point{};
+}
+
+size_t TCapturePrinter::JobSize(size_t index) {
+    std::lock_guard guard(FMutex);
+    return index < FSizes.size() ? FSizes[index] : 0;
 }
 
 size_t TCapturePrinter::JobCount() {

@@ -19,6 +19,7 @@ struct TCaptureOptions {
     int SlowReadMs = 0;       // pause between reads of at most SlowReadBytes
     int SlowReadBytes = 512;
     std::chrono::seconds Lifetime{120}; // stops by itself after this long
+    bool KeepBytes = true;              // false: count the bytes of a job, keep none
 };
 
 class TCapturePrinter {
@@ -40,6 +41,10 @@ public:
     // One job by its number from 0, without copying the others; empty when there is none.
     std::string Job(size_t index);
     size_t JobCount();
+    // When a job's connection ended, that is when its last byte had arrived.
+    std::chrono::steady_clock::time_point FinishedAt(size_t index);
+    // How many bytes a job brought, kept or not.
+    size_t JobSize(size_t index);
     size_t ConnectionCount();
     // A paused printer stops reading; its buffers fill and the sender blocks.
     void SetPaused(bool paused);
@@ -48,7 +53,7 @@ public:
 private:
     void Serve();
     void Receive(int fd, int resetAfter);
-    void Finish(std::string job);
+    void Finish(std::string job, size_t size);
 
     TCaptureOptions FOptions;
     int FListen = -1;
@@ -58,6 +63,8 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::vector<std::string> FJobs;
+    std::vector<std::chrono::steady_clock::time_point> FFinished;
+    std::vector<size_t> FSizes;
     size_t FConnections = 0;
     std::atomic<int> FResetNext{-1};
     size_t FResets = 0;

@@ -59,8 +59,11 @@ void TForm1::BuildFromDescription() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    // 8 points is 13 pixels at 120 pixels per inch, and scales with the screen.
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // 8 points is 13 pixels at 120 pixels per inch, and scales with the screen. The family is
+    // the desktop's own: a search for a family the machine lacks costs start-up time.
+    QFont windowFont = font();
+    windowFont.setPointSize(8);
+    setFont(windowFont);
     setFixedSize(Scaled(ClientSize.width()), Scaled(ClientSize.height()));
 
     const auto place = [this](QWidget* widget, int left, int top, int width, int height) {

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a capture printer and a private print scheduler, and writes
+# bench/RESULTS.md. Needs about 1.2 GiB of free space in the temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+work=$(mktemp -d)
+chmod 755 "$work" # the scheduler's backends run as its own user and must reach its spool
+trap 'scripts/private-cupsd.sh stop "$work/cups"; rm -rf "$work"' EXIT
+cmake --build "$build" --target kestrolyn kestrolyn-bench bare-send minimal-qt spooler-run >/dev/null
+export "$(scripts/private-cupsd.sh start "$work/cups")"
+"$build/bench/kestrolyn-bench" "$build" "$work" "$CUPS_SERVER" bench/RESULTS.md "${ROUNDS:-9}"
