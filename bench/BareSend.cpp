@@ -8,8 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 4)
         return 2;
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -31,8 +31,7 @@ struct TProcessResult {
     long MaxRssKiB = 0;
 };
 
-TProcessResult Run(const std::vector<std::string>& args)
-{
+TProcessResult Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -53,8 +52,7 @@ TProcessResult Run(const std::vector<std::string>& args)
     return result;
 }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -73,8 +71,7 @@ struct TRow {
 class TBench {
 public:
     TBench(std::string build, std::string work, int rounds)
-        : FBuild(std::move(build)), FWork(std::move(work)), FRounds(rounds)
-    {
+        : FBuild(std::move(build)), FWork(std::move(work)), FRounds(rounds) {
         TCaptureOptions options;
         options.KeepBytes = false;
         options.Lifetime = std::chrono::hours(2);
@@ -86,8 +83,7 @@ public:
     std::string Kestrolyn() const { return FBuild + "/src/kestrolyn"; }
     std::string Tool(const char* name) const { return FBuild + "/bench/" + name; }
 
-    std::string MakeFile(const std::string& name, size_t size)
-    {
+    std::string MakeFile(const std::string& name, size_t size) {
         const std::string path = FWork + "/" + name;
         std::ofstream out(path, std::ios::binary);
         std::string block(1 << 20, '\0');
@@ -102,8 +98,7 @@ public:
     }
 
     // Milliseconds from the start of the command to the last byte of its job at the printer.
-    double ToLastByte(const std::vector<std::string>& command, size_t expected)
-    {
+    double ToLastByte(const std::vector<std::string>& command, size_t expected) {
         const size_t index = FPrinter->JobCount();
         const auto start = TClock::now();
         const TProcessResult result = Run(command);
@@ -117,8 +112,7 @@ public:
             .count();
     }
 
-    static double Elapsed(const std::vector<std::string>& command)
-    {
+    static double Elapsed(const std::vector<std::string>& command) {
         const auto start = TClock::now();
         if (Run(command).Status != 0) {
             std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
@@ -129,8 +123,7 @@ public:
 
     // Interleaved pairs; the medians of both sides.
     std::pair<double, double> Pairs(const std::function<double()>& ours,
-                                    const std::function<double()>& reference, int rounds = 0)
-    {
+                                    const std::function<double()>& reference, int rounds = 0) {
         std::vector<double> a, b;
         ours(); // warm the caches of both once
         reference();
@@ -147,8 +140,7 @@ private:
     std::unique_ptr<TCapturePrinter> FPrinter;
 };
 
-std::string Machine()
-{
+std::string Machine() {
     std::string cpu = "unknown processor";
     std::ifstream info("/proc/cpuinfo");
     for (std::string line; std::getline(info, line);) {
@@ -164,8 +156,7 @@ std::string Machine()
     return out.str();
 }
 
-std::string Format(double value)
-{
+std::string Format(double value) {
     char text[32];
     std::snprintf(text, sizeof text, value >= 100 ? "%.0f" : "%.1f", value);
     return text;
@@ -173,8 +164,7 @@ std::string Format(double value)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kestrolyn-bench <build dir> <work dir> <cups socket> "
                              "<results.md> [rounds]\n");
@@ -196,8 +186,8 @@ int main(int argc, char** argv)
         return std::vector<std::string>{bench.Kestrolyn(), "-IP", bench.Address(), file, "-CLOSE"};
     };
     const auto lp = [&](const std::string& file) {
-        return std::vector<std::string>{"/usr/bin/lp", "-h", cups, "-d", "bench", "-o", "raw",
-                                        file};
+        return std::vector<std::string>{"/usr/bin/lp", "-h", cups,  "-d",
+                                        "bench",       "-o", "raw", file};
     };
     std::vector<TRow> rows;
 
@@ -207,10 +197,9 @@ int main(int argc, char** argv)
         const auto [ours, bare] = bench.Pairs(
             [&] { return bench.ToLastByte(kestrolyn(file64), big); },
             [&] {
-                return bench.ToLastByte(
-                    {bench.Tool("bare-send"), std::to_string(bench.Port()), file64,
-                     std::to_string(readSize)},
-                    big);
+                return bench.ToLastByte({bench.Tool("bare-send"), std::to_string(bench.Port()),
+                                         file64, std::to_string(readSize)},
+                                        big);
             });
         const bool main = readSize == 1024;
         rows.push_back({"64 MiB file, IP Printer (process start to last byte)",
@@ -221,8 +210,9 @@ int main(int argc, char** argv)
     }
     for (const size_t size : {size_t{1} << 20, size_t{1024}}) {
         const std::string file = bench.MakeFile(std::to_string(size) + ".prn", size);
-        const auto [ours, viaLp] = bench.Pairs([&] { return bench.ToLastByte(kestrolyn(file), size); },
-                                               [&] { return bench.ToLastByte(lp(file), size); });
+        const auto [ours, viaLp] =
+            bench.Pairs([&] { return bench.ToLastByte(kestrolyn(file), size); },
+                        [&] { return bench.ToLastByte(lp(file), size); });
         rows.push_back({size == 1024 ? "1 KiB file, IP Printer" : "1 MiB file, IP Printer",
                         "lp -o raw through a CUPS raw queue", ours, viaLp, "ms", "< 1.0x",
                         ours < viaLp});
@@ -244,17 +234,23 @@ int main(int argc, char** argv)
         const long hugeRss = Run(kestrolyn(huge)).MaxRssKiB;
         bench.ToLastByte(kestrolyn(small), 1u << 20);
         ::unlink(huge.c_str());
-        TRow row{"peak resident memory, 1 GiB file job", "the same for a 1 MiB file",
-                 double(hugeRss), double(smallRss), "KiB", "<= +2048 KiB",
+        TRow row{"peak resident memory, 1 GiB file job",
+                 "the same for a 1 MiB file",
+                 double(hugeRss),
+                 double(smallRss),
+                 "KiB",
+                 "<= +2048 KiB",
                  hugeRss - smallRss <= 2048};
         rows.push_back(row);
     }
     {
-        const auto [ours, minimal] =
-            bench.Pairs([&] { return TBench::Elapsed({bench.Kestrolyn(), "-CLOSE"}); },
-                        [&] { return TBench::Elapsed({bench.Tool("minimal-qt")}); });
-        rows.push_back({"start-up: kestrolyn -CLOSE", "minimal Qt Widgets program", ours,
-                        minimal, "ms", "<= 1.3x", ours / minimal <= 1.3});
+        const auto [ours, minimal] = bench.Pairs(
+            [&] {
+                return TBench::Elapsed({bench.Kestrolyn(), "-CLOSE"});
+            },
+            [&] { return TBench::Elapsed({bench.Tool("minimal-qt")}); });
+        rows.push_back({"start-up: kestrolyn -CLOSE", "minimal Qt Widgets program", ours, minimal,
+                        "ms", "<= 1.3x", ours / minimal <= 1.3});
     }
 
     std::ostringstream table;

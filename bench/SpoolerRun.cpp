@@ -1,10 +1,9 @@
 // A print run through the window's "Windows Printer" page: spooler-run <printer> <file>
+#include "controls/Local8Bit.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
-#include "controls/Local8Bit.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
     int qtArgc = 1;

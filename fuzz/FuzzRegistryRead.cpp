@@ -16,29 +16,26 @@ public:
     bool Missing = false;
     bool DataFails = false;
 
-    int32_t OpenKey(const std::string&, bool, TRegKey& key) override
-    {
+    int32_t OpenKey(const std::string&, bool, TRegKey& key) override {
         key = 1;
         return 0;
     }
-    int32_t QueryValueInfo(TRegKey, const std::string&, uint32_t& type, uint32_t& size) override
-    {
+    int32_t QueryValueInfo(TRegKey, const std::string&, uint32_t& type, uint32_t& size) override {
         if (Missing)
             return 2;
         type = Type;
         size = static_cast<uint32_t>(Data.size());
         return 0;
     }
-    int32_t QueryValueData(TRegKey, const std::string&, uint32_t& type, std::string& data) override
-    {
+    int32_t QueryValueData(TRegKey, const std::string&, uint32_t& type,
+                           std::string& data) override {
         if (DataFails)
             return 1012;
         type = Type;
         data = Data;
         return 0;
     }
-    int32_t SetValue(TRegKey, const std::string&, uint32_t, const std::string&) override
-    {
+    int32_t SetValue(TRegKey, const std::string&, uint32_t, const std::string&) override {
         return 0;
     }
     int32_t CloseKey(TRegKey) override { return 0; }
@@ -46,8 +43,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     TFuzzedValue value;
@@ -64,12 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool empty = value.Missing || value.Data.empty();
         if (!empty && (!isString || value.DataFails))
             std::abort();
-        const std::string expected = empty ? std::string() : value.Data.substr(0, value.Data.find('\0'));
+        const std::string expected =
+            empty ? std::string() : value.Data.substr(0, value.Data.find('\0'));
         if (text != expected)
             std::abort();
     } catch (const ERegistryException& e) {
         const bool wrongType = !isString && !value.Missing && !value.Data.empty();
-        const bool failedRead = isString && value.DataFails && !value.Missing && !value.Data.empty();
+        const bool failedRead =
+            isString && value.DataFails && !value.Missing && !value.Data.empty();
         if (!(wrongType && e.Message() == "Invalid data type for '3'") &&
             !(failedRead && e.Message() == "Failed to get data for '3'"))
             std::abort();

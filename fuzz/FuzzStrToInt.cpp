@@ -10,8 +10,7 @@
 
 namespace {
 
-std::optional<int32_t> Model(const std::string& text)
-{
+std::optional<int32_t> Model(const std::string& text) {
     size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos)
         return std::nullopt;
@@ -54,8 +53,7 @@ std::optional<int32_t> Model(const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::optional<int32_t> expected = Model(text);
     try {

@@ -3,8 +3,7 @@
 #include "platform/Text.h"
 
 bool WalkStartupArguments(int count, const std::function<std::string(int)>& argument,
-                          const TStartupActions& actions)
-{
+                          const TStartupActions& actions) {
     bool closeRequested = false;
     for (int i = 1; i <= count;) {
         const std::string current = argument(i);

@@ -1,5 +1,5 @@
-#include "destinations/PrinterIP.h"
 #include "jobs/FileJob.h"
+#include "destinations/PrinterIP.h"
 #include "platform/Exceptions.h"
 #include "support/FakeJobWindow.h"
 #include "support/RecordingDestination.h"
@@ -18,16 +18,14 @@ protected:
     TRecordingDestination FDestination;
 };
 
-std::vector<size_t> OfferSizes(const TRecordingDestination& destination)
-{
+std::vector<size_t> OfferSizes(const TRecordingDestination& destination) {
     std::vector<size_t> sizes;
     for (const auto& offer : destination.Offers)
         sizes.push_back(offer.size());
     return sizes;
 }
 
-TEST_F(FileJobTest, BlocksOf1024Bytes)
-{
+TEST_F(FileJobTest, BlocksOf1024Bytes) {
     const struct {
         size_t Size;
         std::vector<size_t> Offers;
@@ -46,8 +44,7 @@ TEST_F(FileJobTest, BlocksOf1024Bytes)
     }
 }
 
-TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached)
-{
+TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached) {
     TScriptedSockets sockets;
     TPrinterIP network("IP:127.0.0.1:9");
     ASSERT_TRUE(network.Open());
@@ -58,8 +55,7 @@ TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached)
     EXPECT_EQ(FWindow.MessageRounds, 0);
 }
 
-TEST_F(FileJobTest, RestOfABlockIsOfferedAgainUntilTaken)
-{
+TEST_F(FileJobTest, RestOfABlockIsOfferedAgainUntilTaken) {
     FDestination.Take = [](int32_t count) { return std::min(count, 400); };
     const std::string bytes = PatternBytes(1500);
     SendFile(FDestination, FDir.Write("f.prn", bytes));
@@ -68,8 +64,7 @@ TEST_F(FileJobTest, RestOfABlockIsOfferedAgainUntilTaken)
     EXPECT_EQ(FWindow.Progress, (std::vector<int>{26, 53, 68, 94, 100, 0}));
 }
 
-TEST_F(FileJobTest, DestinationTakingNothingIsRetriedUntilACancelIsConfirmed)
-{
+TEST_F(FileJobTest, DestinationTakingNothingIsRetriedUntilACancelIsConfirmed) {
     FDestination.Take = [](int32_t) { return 0; };
     FWindow.OnProcessMessages = [&] {
         if (FWindow.MessageRounds == 3 || FWindow.MessageRounds == 5)
@@ -90,8 +85,7 @@ TEST_F(FileJobTest, DestinationTakingNothingIsRetriedUntilACancelIsConfirmed)
     EXPECT_EQ(FWindow.Progress, (std::vector<int>{0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(FileJobTest, FileFailuresAreInputOutputErrors)
-{
+TEST_F(FileJobTest, FileFailuresAreInputOutputErrors) {
     const std::string longName = FDir.Path(std::string(200, 'a')) + "/" + std::string(60, 'b');
     const struct {
         std::string Name;
@@ -113,8 +107,7 @@ TEST_F(FileJobTest, FileFailuresAreInputOutputErrors)
     EXPECT_TRUE(FDestination.Offers.empty());
 }
 
-TEST_F(FileJobTest, NameIsCutTo259Characters)
-{
+TEST_F(FileJobTest, NameIsCutTo259Characters) {
     // A folder whose path makes the file's full name exactly 259 characters long.
     const std::string folder = FDir.Path("d");
     std::filesystem::create_directory(folder);
@@ -125,16 +118,14 @@ TEST_F(FileJobTest, NameIsCutTo259Characters)
     EXPECT_EQ(FDestination.Taken, "cut");
 }
 
-TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther)
-{
+TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther) {
     const std::string path = FDir.Write("ro.prn", "data");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     SendFile(FDestination, path);
     EXPECT_EQ(FDestination.Taken, "data");
 }
 
-TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar)
-{
+TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar) {
     FDestination.Take = [](int32_t count) -> int32_t {
         if (count < 1024)
             throw Exception("Error Write 192.0.2.10. broken (10053)");

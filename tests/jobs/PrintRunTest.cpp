@@ -1,6 +1,6 @@
+#include "jobs/PrintRun.h"
 #include "CapturePrinter.h"
 #include "jobs/MacroJob.h"
-#include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
 #include "ports/IPPort.h"
 #include "support/FakeJobWindow.h"
@@ -14,8 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string MessageOfRun(TFakeJobWindow& window)
-{
+std::string MessageOfRun(TFakeJobWindow& window) {
     try {
         RunPrintJob(window);
     } catch (const Exception& e) {
@@ -26,14 +25,12 @@ std::string MessageOfRun(TFakeJobWindow& window)
 
 class PrintRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FWindow.PrinterPage = TPrinterPage::WindowsPrinter;
         FWindow.PrinterName = "Office";
         FWindow.Cancel = true; // cleared at the start of every run
     }
-    void ExpectIdleAfterOneRun()
-    {
+    void ExpectIdleAfterOneRun() {
         EXPECT_FALSE(FWindow.Busy);
         EXPECT_EQ(FWindow.BusyEntered, 1);
         EXPECT_EQ(FWindow.BusyLeft, 1);
@@ -44,8 +41,7 @@ protected:
     TScriptedSpooler FSpooler;
 };
 
-TEST_F(PrintRunTest, DestinationFollowsThePrinterPage)
-{
+TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
     FWindow.Address = "192.0.2.10:800";
     FWindow.Lpt = 1;
     const struct {
@@ -65,8 +61,7 @@ TEST_F(PrintRunTest, DestinationFollowsThePrinterPage)
     EXPECT_FALSE(FWindow.Cancel);
 }
 
-TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose)
-{
+TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose) {
     FWindow.PrinterName = "Nowhere";
     FWindow.FileName = FDir.Write("a.prn", "abc");
     EXPECT_EQ(MessageOfRun(FWindow), "");
@@ -74,8 +69,7 @@ TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose)
     ExpectIdleAfterOneRun();
 }
 
-TEST_F(PrintRunTest, OpenThatRaisesIsNeitherClosedNorSwallowed)
-{
+TEST_F(PrintRunTest, OpenThatRaisesIsNeitherClosedNorSwallowed) {
     TScriptedSockets sockets;
     SetSocketsStarted(false);
     sockets.StartupResult = 10091;
@@ -85,8 +79,7 @@ TEST_F(PrintRunTest, OpenThatRaisesIsNeitherClosedNorSwallowed)
     ExpectIdleAfterOneRun();
 }
 
-TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen)
-{
+TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen) {
     FWindow.JobPage = TJobPage::InvokeMacro;
     const struct {
         const char* Text;
@@ -103,8 +96,8 @@ TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen)
         FWindow.Macro = c.Text;
         EXPECT_EQ(MessageOfRun(FWindow), c.Error) << c.Text;
         if (*c.Error) {
-            EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc",
-                                             "ClosePrinter"}));
+            EXPECT_EQ(FSpooler.Calls,
+                      (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
         } else {
             EXPECT_EQ(FSpooler.Data, MacroInvocation(c.Number)) << c.Text;
         }
@@ -112,8 +105,7 @@ TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen)
     }
 }
 
-TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination)
-{
+TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination) {
     for (const std::string& name : {FDir.Path("missing.prn"), std::string()}) {
         FSpooler.Calls.clear();
         FWindow.FileName = name;
@@ -123,20 +115,18 @@ TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination)
     }
 }
 
-TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally)
-{
+TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally) {
     FWindow.FileName = FDir.Write("big.prn", PatternBytes(10000));
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
     FWindow.Answers = {true};
     EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user");
-    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024",
-                                     "EndDoc", "ClosePrinter"}));
+    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "EndDoc",
+                                     "ClosePrinter"}));
     ExpectIdleAfterOneRun();
     EXPECT_TRUE(FWindow.Cancel);
 }
 
-TEST_F(PrintRunTest, FailingWriteOfANetworkPrinterGoesOn)
-{
+TEST_F(PrintRunTest, FailingWriteOfANetworkPrinterGoesOn) {
     TScriptedSockets sockets;
     sockets.FailConnectWith = 10061;
     FWindow.PrinterPage = TPrinterPage::IpPrinter;
@@ -146,16 +136,14 @@ TEST_F(PrintRunTest, FailingWriteOfANetworkPrinterGoesOn)
     ExpectIdleAfterOneRun();
 }
 
-TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError)
-{
+TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError) {
     TCapturePrinter printer;
     TScriptedSockets sockets;
     FWindow.PrinterPage = TPrinterPage::IpPrinter;
     FWindow.Address = "127.0.0.1:" + std::to_string(printer.Port());
     FWindow.FileName = FDir.Write("a.prn", PatternBytes(3000));
     sockets.FailCloseWith = 10038;
-    const std::string closeError =
-        "Error Close 127.0.0.1. Socket operation on non-socket (10038)";
+    const std::string closeError = "Error Close 127.0.0.1. Socket operation on non-socket (10038)";
     EXPECT_EQ(MessageOfRun(FWindow), closeError); // after a job that went well
     sockets.FailCloseWith = 10038;
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
@@ -165,14 +153,12 @@ TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError)
     EXPECT_EQ(sockets.Closes, 2);
 }
 
-TEST_F(PrintRunTest, EmptyAddressGivesANetworkPortWithNoAddress)
-{
+TEST_F(PrintRunTest, EmptyAddressGivesANetworkPortWithNoAddress) {
     TScriptedSockets sockets;
     sockets.FailConnectWith = 10049;
     FWindow.PrinterPage = TPrinterPage::IpPrinter;
     FWindow.FileName = FDir.Write("a.prn", "abc");
-    EXPECT_EQ(MessageOfRun(FWindow),
-              "Error Open 1 . Cannot assign requested address (10049)");
+    EXPECT_EQ(MessageOfRun(FWindow), "Error Open 1 . Cannot assign requested address (10049)");
     ASSERT_EQ(sockets.ConnectedTo.size(), 1u);
     EXPECT_EQ(sockets.ConnectedTo[0].Address, 0xffffffffu);
 }

@@ -1,6 +1,7 @@
 #include "ports/IPPort.h"
 #include "CapturePrinter.h"
 #include "platform/Exceptions.h"
+#include "support/MessageOf.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 
@@ -35,15 +36,6 @@ void WriteAll(IPort& port, const std::string& bytes) {
     int32_t done = 0;
     port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
     ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
 }
 
 TEST(IPPort, NameGivesAddressAndPort) {

@@ -1,5 +1,6 @@
 #include "ports/LptPort.h"
 #include "platform/Exceptions.h"
+#include "support/MessageOf.h"
 #include "support/ScriptedDevices.h"
 #include "support/TempDir.h"
 
@@ -39,15 +40,6 @@ protected:
     std::string FFifo;
     int FReader = -1;
 };
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
-}
 
 TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes) {
     TScriptedDevices devices;

@@ -34,27 +34,23 @@ public:
     int LptIndex() const override { return Lpt; }
     std::string MacroText() const override { return Macro; }
     std::string FileNameToPrint() const override { return FileName; }
-    void EnterBusyState() override
-    {
+    void EnterBusyState() override {
         Busy = true;
         ++BusyEntered;
     }
-    void LeaveBusyState() noexcept override
-    {
+    void LeaveBusyState() noexcept override {
         Busy = false;
         ++BusyLeft;
     }
     bool CancelRequested() const override { return Cancel; }
     void SetCancelRequested(bool requested) override { Cancel = requested; }
     void SetProgress(int percent) override { Progress.push_back(percent); }
-    void ProcessMessages() override
-    {
+    void ProcessMessages() override {
         ++MessageRounds;
         if (OnProcessMessages)
             OnProcessMessages();
     }
-    bool ConfirmCancel() override
-    {
+    bool ConfirmCancel() override {
         ++Questions;
         if (Answers.empty())
             return false;

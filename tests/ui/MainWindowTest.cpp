@@ -10,8 +10,7 @@ namespace {
 
 using MainWindowTest = WindowFixture;
 
-TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState)
-{
+TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState) {
     TScriptedSpooler spooler;
     spooler.KnownPrinters = {"Office", "Lab"};
     PutList(PortListKey, {"192.0.2.10", "192.0.2.11"});
@@ -49,8 +48,7 @@ TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState)
     EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
-TEST_F(MainWindowTest, NoPrinterInstalledLeavesThePrinterListEmpty)
-{
+TEST_F(MainWindowTest, NoPrinterInstalledLeavesThePrinterListEmpty) {
     TScriptedSpooler spooler;
     spooler.KnownPrinters = {};
     TForm1& w = NewWindow();
@@ -58,8 +56,7 @@ TEST_F(MainWindowTest, NoPrinterInstalledLeavesThePrinterListEmpty)
     EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "");
 }
 
-TEST_F(MainWindowTest, WrongValueTypeStopsTheCreationStepsAndIsShown)
-{
+TEST_F(MainWindowTest, WrongValueTypeStopsTheCreationStepsAndIsShown) {
     TScriptedSpooler spooler;
     PutList(PortListKey, {"192.0.2.10"});
     FStore.Put(MacroListKey, "0", 4, std::string("\5\0\0\0", 4));
@@ -76,8 +73,7 @@ TEST_F(MainWindowTest, WrongValueTypeStopsTheCreationStepsAndIsShown)
     EXPECT_FALSE(w.acceptDrops());
 }
 
-TEST_F(MainWindowTest, DestroyingTheWindowStoresTheListsInOrder)
-{
+TEST_F(MainWindowTest, DestroyingTheWindowStoresTheListsInOrder) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
     w.IpPortName->addItem("192.0.2.10");
@@ -94,8 +90,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowStoresTheListsInOrder)
     EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
-TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterIt)
-{
+TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterIt) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
     w.IpPortName->addItem("192.0.2.10");
@@ -111,8 +106,7 @@ TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterIt)
     EXPECT_FALSE(registry.OpenKey(FileListKey, false));
 }
 
-TEST_F(MainWindowTest, ExitClosesAndCancelOnlySetsTheRequest)
-{
+TEST_F(MainWindowTest, ExitClosesAndCancelOnlySetsTheRequest) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
     ShowAndSettle();
@@ -123,8 +117,7 @@ TEST_F(MainWindowTest, ExitClosesAndCancelOnlySetsTheRequest)
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(MainWindowTest, EscapePressesCancelOnlyWhileItIsEnabled)
-{
+TEST_F(MainWindowTest, EscapePressesCancelOnlyWhileItIsEnabled) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
     ShowAndSettle();
@@ -137,8 +130,7 @@ TEST_F(MainWindowTest, EscapePressesCancelOnlyWhileItIsEnabled)
     EXPECT_TRUE(w.FCancelRequested);
 }
 
-TEST_F(MainWindowTest, ErrorBoxAddsAFullStopOnlyAfterLaterCharacters)
-{
+TEST_F(MainWindowTest, ErrorBoxAddsAFullStopOnlyAfterLaterCharacters) {
     EXPECT_EQ(ErrorBoxText("Canceled by user"), "Canceled by user.");
     EXPECT_EQ(ErrorBoxText("Error Open 5 192.0.2.10. Connection refused (10061)"),
               "Error Open 5 192.0.2.10. Connection refused (10061)");

@@ -2,6 +2,7 @@
 #include "../RegistryApi.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -9,10 +10,11 @@
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
-constexpr int BusyTimeoutMs = 10000;
+constexpr int BusyTimeoutMs = 30000;
 constexpr int32_t ERROR_CANTOPEN = 1011;
 constexpr int32_t ERROR_CANTWRITE = 1013;
 constexpr int32_t ERROR_CANTREAD = 1012;
@@ -70,6 +72,16 @@ private:
     sqlite3_stmt* FStatement = nullptr;
 };
 
+// Waits for another copy's lock in short steps of 1 to 3 ms. SQLite's own waiting backs off to
+// 100 ms steps, and a copy that sleeps that long keeps losing the lock to those that poll
+// sooner; short steps let every copy have its turn. Gives up after about BusyTimeoutMs.
+int WaitForLock(void*, int attempts) {
+    if (attempts >= BusyTimeoutMs / 2)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempts % 3));
+    return 1;
+}
+
 bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -122,7 +134,7 @@ TDatabase OpenStore(bool create) {
     TDatabase db(raw);
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0)
         return nullptr;
-    sqlite3_busy_timeout(raw, BusyTimeoutMs);
+    sqlite3_busy_handler(raw, WaitForLock, nullptr);
     if (HasStoreTables(raw))
         return db;
     if (existed && sqlite3_errcode(raw) == SQLITE_NOTADB)
