@@ -9,6 +9,7 @@
 #include "platform/Spooler.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -39,11 +40,11 @@ TForm1::~TForm1() {
 
 void TForm1::ConnectHandlers() {
     connect(PrintBtn, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { PrintBtnClick(PrintBtn); }); });
+            [this] { Handle([this] { PrintBtnClick(PrintBtn); }); });
     connect(ExitBtn, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ExitBtnClick(ExitBtn); }); });
+            [this] { Handle([this] { ExitBtnClick(ExitBtn); }); });
     connect(CancelBtn, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { CancelBtnClick(CancelBtn); }); });
+            [this] { Handle([this] { CancelBtnClick(CancelBtn); }); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -198,6 +199,26 @@ bool TForm1::ConfirmCancel() {
                           TMsgButtons::YesNo, TMsgIcon::None) == TMsgResult::Yes;
 }
 
+void TForm1::Handle(const std::function<void()>& handler) {
+    ++FHandlerDepth;
+    RunGuarded(handler);
+    --FHandlerDepth;
+    if (FHandlerDepth == 0 && FQuitPending) {
+        FQuitPending = false;
+        QCoreApplication::quit();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // Closing ends the program once control is back in the message loop: a handler that is
+    // still running (a print run, its "Printing Done") finishes first.
+    if (FHandlerDepth == 0)
+        QCoreApplication::quit();
+    else
+        FQuitPending = true;
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (FShownOnce)
@@ -206,7 +227,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     // The window becomes the program's active form once, when it is first shown.
-    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormActivate(this); }); });
+    QTimer::singleShot(0, this, [this] { Handle([this] { FormActivate(this); }); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -224,5 +245,5 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     TDropFiles drop(std::move(names));
-    RunGuarded([&] { WMDropFiles(drop); });
+    Handle([&] { WMDropFiles(drop); });
 }

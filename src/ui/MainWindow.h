@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 // The program's one window: the job and destination pages, Print, Exit and Cancel, the
 // progress bar, and the three recent lists.
@@ -75,6 +76,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -82,8 +84,13 @@ private:
     void BuildFromDescription();
     void ConnectHandlers();
     int Scaled(int pixels) const;
+    // Runs an event handler: its exception is shown, and a close asked for meanwhile ends the
+    // program once the outermost handler has returned.
+    void Handle(const std::function<void()>& handler);
 
     bool FShownOnce = false;
+    int FHandlerDepth = 0;
+    bool FQuitPending = false;
 };
 
 // The program's main window, and whether a dropped file is printed at once.

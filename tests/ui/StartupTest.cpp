@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
+#include <QEventLoop>
+#include <chrono>
 
 namespace {
 
@@ -203,15 +205,35 @@ TEST_F(StartupTest, DropsAreRefusedAndTheWindowBusyDuringARun) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(StartupTest, ClosingDuringAFileJobLetsTheJobFinish) {
+TEST_F(StartupTest, ClosingDuringAFileJobLetsTheJobFinishThenEndsTheProgram) {
     TForm1& w = NewWindow({"-IP", Address()});
     ShowAndSettle();
     const std::string bytes = PatternBytes(40000);
     w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", bytes)));
-    QTimer::singleShot(0, &w, [&] { w.close(); });
-    w.PrintBtn->click();
+    // "Printing Done" must still be a working modal box: its own loop runs, not cut short.
+    int boxLoop = -2;
+    FBoxes.OnShow = [&](const TShownMessage&) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        boxLoop = loop.exec();
+    };
+    bool closedDuringRun = false;
+    QTimer::singleShot(0, &w, [&] {
+        // The close arrives while the job lets the message loop run.
+        QTimer::singleShot(0, &w, [&] {
+            closedDuringRun = !w.PrintBtn->isEnabled();
+            w.close(); // the title bar's close button
+        });
+        w.PrintBtn->click(); // the click, from the loop
+    });
+    QTimer::singleShot(20000, qApp, &QCoreApplication::quit); // a bound, never reached
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::exec(); // ends when the program would end
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(closedDuringRun);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(DoneBoxes(), 1);
+    EXPECT_EQ(boxLoop, 7);
     ASSERT_TRUE(FPrinter.WaitForJobs(1));
     EXPECT_EQ(FPrinter.Jobs().at(0), bytes);
 }
