@@ -20,5 +20,10 @@ private:
     bool FReleased = false;
 };
 
+class QMimeData;
+
+// The local files among dropped data, as 8-bit names, in the order they came.
+std::vector<std::string> DroppedLocalFiles(const QMimeData& data);
+
 // Each dropped name is read into a buffer of this many characters.
 constexpr size_t DropNameBuffer = 256;

@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 
 TForm1* Form1 = nullptr;
 bool PrintOnDrop = false;
@@ -236,11 +235,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    std::vector<std::string> names;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            names.push_back(ToLocal8Bit(url.toLocalFile()));
-    }
+    std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
     if (names.empty())
         return;
     event->acceptProposedAction();

@@ -4,7 +4,10 @@
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QMimeData>
+#include <QUrl>
 #include <chrono>
 
 namespace {
@@ -165,6 +168,17 @@ TEST_F(StartupTest, DroppedFilesArePrintedOneRunEachInOrder) {
     EXPECT_EQ(std::count(FSpooler.Calls.begin(), FSpooler.Calls.end(), "StartDoc2 42"), 3);
     EXPECT_EQ(w.FileToPrint->FileName().toStdString(), names[2]);
     EXPECT_TRUE(FBoxes.Shown.empty());
+}
+
+TEST_F(StartupTest, FilesDroppedFromTheDesktopArriveAsLocalNames) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/one.prn"), QUrl("https://example.invalid/r.prn"),
+                  QUrl::fromLocalFile("/tmp/two words.prn")});
+    EXPECT_EQ(DroppedLocalFiles(data),
+              (std::vector<std::string>{"/tmp/one.prn", "/tmp/two words.prn"}));
+    data.setText("not a file");
+    data.setUrls({});
+    EXPECT_TRUE(DroppedLocalFiles(data).empty());
 }
 
 TEST_F(StartupTest, DroppedNameIsCutTo255AndAFailureSkipsTheRest) {
