@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -19,17 +21,41 @@ struct TOpenPrinter {
     bool DocumentOpen = false;
 };
 
+// A scheduler that does not answer within 5 s is taken as absent.
 http_t* ConnectToScheduler() {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
                         nullptr);
 }
 
+// The scheduler's own printers and classes, in its order. Asked of the scheduler alone:
+// libcups' destination calls also browse the network for printers (up to a second for a name
+// nobody knows), which neither the printer list nor opening a printer may wait for.
+std::vector<std::string> SchedulerQueues(http_t* http) {
+    std::vector<std::string> names;
+    for (const ipp_op_t operation : {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CUPS_GET_CLASSES}) {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-name");
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+             attribute = ippNextAttribute(response)) {
+            const char* name = ippGetName(attribute);
+            if (name && std::string(name) == "printer-name" &&
+                ippGetValueTag(attribute) == IPP_TAG_NAME)
+                names.emplace_back(ippGetString(attribute, 0, nullptr));
+        }
+        ippDelete(response);
+    }
+    return names;
+}
+
 bool DestinationKnown(http_t* http, const std::string& name) {
-    cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
-    if (!dest)
-        return false;
-    cupsFreeDests(1, dest);
-    return true;
+    for (const std::string& queue : SchedulerQueues(http)) {
+        // Queue names are compared without regard to letter case, as the scheduler does.
+        if (strcasecmp(queue.c_str(), name.c_str()) == 0)
+            return true;
+    }
+    return false;
 }
 
 class TCupsSpoolerApi final : public ISpoolerApi {
@@ -103,17 +129,8 @@ public:
     }
 
     std::vector<std::string> Printers() override {
-        std::vector<std::string> names;
-        cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        for (int i = 0; i < count; ++i) {
-            std::string name = dests[i].name;
-            if (dests[i].instance)
-                name += std::string("/") + dests[i].instance;
-            names.push_back(std::move(name));
-        }
-        cupsFreeDests(count, dests);
-        return names;
+        std::unique_ptr<http_t, THttpCloser> http(ConnectToScheduler());
+        return http ? SchedulerQueues(http.get()) : std::vector<std::string>();
     }
 
 private:
