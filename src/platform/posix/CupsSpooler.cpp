@@ -13,11 +13,10 @@ struct THttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
 };
 
-// One open printer: its own connection to the scheduler, and the job once a document started.
+// One open printer: its own connection to the scheduler, and whether a document is open on it.
 struct TOpenPrinter {
     std::string Name;
     std::unique_ptr<http_t, THttpCloser> Http;
-    int JobId = 0;
     bool DocumentOpen = false;
 };
 
@@ -150,7 +149,6 @@ private:
             cupsCancelJob2(http, printer->Name.c_str(), job, 0);
             return 0;
         }
-        printer->JobId = job;
         printer->DocumentOpen = true;
         return static_cast<uint32_t>(job);
     }

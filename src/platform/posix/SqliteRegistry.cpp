@@ -137,10 +137,8 @@ TDatabase OpenStore(bool create) {
     sqlite3_busy_handler(raw, WaitForLock, nullptr);
     if (HasStoreTables(raw))
         return db;
-    if (existed && sqlite3_errcode(raw) == SQLITE_NOTADB)
-        return nullptr;
     // Only a file we created ourselves gets the tables; any other file is not ours to write.
-    if (existed || !create || !InWriteTransaction(raw, [&] { return Execute(raw, Schema); }))
+    if (existed || !InWriteTransaction(raw, [&] { return Execute(raw, Schema); }))
         return nullptr;
     return db;
 }
