@@ -25,34 +25,19 @@ extern char** environ;
 class TPrivateCupsd {
 public:
     TPrivateCupsd() {
+        // The same scheduler the demo and the benchmarks start: scripts/private-cupsd.sh.
         ::chmod(FDir.Path().c_str(), 0755); // the backends run as the scheduler's user
-        for (const char* sub : {"spool", "tmp", "cache", "run", "log"})
-            std::filesystem::create_directory(FDir.Path(sub));
-        FSocket = FDir.Path("cups.sock");
-        std::ofstream(FDir.Path("cupsd.conf")) << "Listen " << FSocket << "\n"
-                                               << "LogLevel warn\nWebInterface No\nBrowsing Off\n"
-                                                  "DefaultAuthType None\n"
-                                                  "<Location />\n  Order allow,deny\n  Allow all\n"
-                                                  "</Location>\n<Policy default>\n  <Limit All>\n"
-                                                  "    Order deny,allow\n  </Limit>\n</Policy>\n";
-        std::ofstream files(FDir.Path("cups-files.conf"));
-        files << "ServerRoot " << FDir.Path() << "\nRequestRoot " << FDir.Path("spool")
-              << "\nTempDir " << FDir.Path("tmp") << "\nCacheDir " << FDir.Path("cache")
-              << "\nStateDir " << FDir.Path("run") << "\nErrorLog " << FDir.Path("log/error_log")
-              << "\nAccessLog " << FDir.Path("log/access_log") << "\nPageLog "
-              << FDir.Path("log/page_log")
-              << "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSandboxing Relaxed\n";
-        files.close();
+        const std::string root = FDir.Path("cups");
+        FSocket = root + "/cups.sock";
         if (!std::filesystem::exists("/usr/sbin/cupsd")) {
             FProblem = "cupsd is not installed";
             return;
         }
-        FPid = Spawn({"/usr/sbin/cupsd", "-f", "-c", FDir.Path("cupsd.conf"), "-s",
-                      FDir.Path("cups-files.conf")});
-        for (int i = 0; i < 200 && !std::filesystem::exists(FSocket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        if (!std::filesystem::exists(FSocket)) {
-            FProblem = "cupsd did not start: " + ReadWholeFile(FDir.Path("log/error_log"));
+        const bool started = Run({"/bin/bash", KESTROLYN_SOURCE_DIR "/scripts/private-cupsd.sh",
+                                  "start", root}) == 0;
+        std::ifstream(root + "/cupsd.pid") >> FPid;
+        if (!started || FPid <= 0) {
+            FProblem = "cupsd did not start: " + ReadWholeFile(root + "/log/error_log");
             return;
         }
         ::setenv("CUPS_SERVER", FSocket.c_str(), 1);
@@ -61,15 +46,13 @@ public:
     TPrivateCupsd(const TPrivateCupsd&) = delete;
     TPrivateCupsd& operator=(const TPrivateCupsd&) = delete;
     ~TPrivateCupsd() {
+        // Not our child (the script started it): ended by its process id, waited for, bounded.
         if (FPid > 0) {
             ::kill(FPid, SIGTERM);
-            int status = 0;
-            for (int i = 0; i < 200 && ::waitpid(FPid, &status, WNOHANG) == 0; ++i)
+            for (int i = 0; i < 200 && Running(FPid); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (::waitpid(FPid, &status, WNOHANG) == 0) {
+            if (Running(FPid))
                 ::kill(FPid, SIGKILL);
-                ::waitpid(FPid, &status, 0);
-            }
         }
         ::unsetenv("CUPS_SERVER");
     }
@@ -105,6 +88,16 @@ public:
     }
 
 private:
+    // Alive and not yet a zombie waiting for whoever reaps it.
+    static bool Running(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const auto end = line.rfind(") ");
+        return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+    }
+
     static pid_t Spawn(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const auto& a : args)
