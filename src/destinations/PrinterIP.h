@@ -12,6 +12,7 @@ public:
 
     bool Open() override;
     void Close() override;
+    void Abort() noexcept override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
 
     const std::string& PortName() const noexcept { return FPortName; }

@@ -3,14 +3,27 @@
 #include <cstdint>
 #include <string>
 
-// Where the bytes of a print job go. A caller whose Open gave true calls Close before it frees
-// the destination; freeing alone does not close.
+#include "platform/Exceptions.h"
+
+// A destination that cannot take the job: the printer cannot be opened, the scheduler refused
+// or lost the job. The message names the printer and the reason.
+class EPrinterError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Where the bytes of a print job go. A caller whose Open gave true ends it with Close after a
+// job that went through, or with Abort after one that failed; freeing alone does not close.
 class TPrinterObj {
 public:
     virtual ~TPrinterObj() = default;
     virtual bool Open() = 0;
+    // Ends the job and confirms that the printer took every byte; raises when it did not.
     virtual void Close() = 0;
-    // Offers count bytes; done is how many the destination took, possibly fewer, possibly 0.
+    // Ends the job at once after a failure or a cancel, without waiting; never raises.
+    virtual void Abort() noexcept = 0;
+    // Offers count bytes; done is how many the destination took, possibly fewer, possibly 0
+    // (fewer only when the user gave up a wait: see IPort).
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
 };
 

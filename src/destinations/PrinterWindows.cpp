@@ -46,6 +46,10 @@ void TPrinterWindows::Close() {
     FPageStarted = false;
 }
 
+void TPrinterWindows::Abort() noexcept {
+    Close();
+}
+
 void TPrinterWindows::Write(const void* buffer, int32_t count, int32_t& done) {
     uint32_t written = 0;
     if (count < 0 ||

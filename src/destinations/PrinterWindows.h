@@ -13,6 +13,7 @@ public:
     bool Open() override;
     // Ends the page (if one was started), the document and the printer; raises nothing.
     void Close() override;
+    void Abort() noexcept override;
     // One spooler write; done is what the spooler reports, 0 on failure. Raises nothing.
     void Write(const void* buffer, int32_t count, int32_t& done) override;
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Only the first 259 characters of a file name are used.
-constexpr size_t FileNameLimit = 259;
-
 int Percentage(int64_t total, int64_t size) {
     // A file that was empty when its size was taken and has grown since: all of it is sent.
     if (size <= 0)
@@ -22,8 +19,12 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     const int64_t size = file.Size();
     int64_t total = 0;
     char block[FileJobBlockSize];
-    while (!file.Eof()) {
+    // The end is where reading brings nothing: a size taken at the start can be wrong both ways
+    // (files of /proc and /sys, pipes, a file that grows while it is sent).
+    for (;;) {
         const int32_t n = file.BlockRead(block, FileJobBlockSize);
+        if (n == 0)
+            break;
         for (int32_t taken = 0; taken < n;) {
             int32_t done = 0;
             destination.Write(block + taken, n - taken, done);
@@ -47,7 +48,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
 void SendFile(TPrinterObj& destination, const std::string& fileName) {
     TJobWindow& window = *MainJobWindow();
     TUntypedFile file;
-    file.Open(fileName.substr(0, FileNameLimit));
+    file.Open(fileName);
     try {
         SendBlocks(destination, file, window);
     } catch (...) {

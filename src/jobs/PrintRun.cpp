@@ -4,6 +4,7 @@
 #include "MacroJob.h"
 #include "destinations/PrinterIP.h"
 #include "destinations/PrinterWindows.h"
+#include "platform/Exceptions.h"
 #include "platform/StrToInt.h"
 
 const char* const LptPortNames[2] = {"LPT1", "LPT2"};
@@ -31,11 +32,18 @@ void OpenRunAndClose(TJobWindow& window) {
     try {
         RunJob(window, *destination);
     } catch (...) {
-        // A failing Close replaces the job's exception.
-        destination->Close();
+        // After a failure or a cancel nothing more is waited for; the job's exception goes on.
+        destination->Abort();
         throw;
     }
-    destination->Close();
+    try {
+        destination->Close();
+    } catch (...) {
+        // Cancel pressed while the printer was still taking the last bytes gives up that wait.
+        if (window.CancelRequested())
+            throw Exception("Canceled by user");
+        throw;
+    }
 }
 
 } // namespace

@@ -12,6 +12,13 @@ enum : int {
     ERROR_INVALID_HANDLE = 6,
     ERROR_SHARING_VIOLATION = 32,
     ERROR_INVALID_PARAMETER = 87,
+    // A wait given up because the user cancelled (the wait hook said so).
+    ERROR_OPERATION_ABORTED = 995,
+    ERROR_TIMEOUT = 1460,
+    ERROR_INVALID_PRINTER_NAME = 1801,
+    // A blocking socket call given up because the user cancelled.
+    WSAEINTR = 10004,
+    WSAEADDRNOTAVAIL = 10049,
     WSAECONNRESET = 10054,
     WSAETIMEDOUT = 10060,
     WSAECONNREFUSED = 10061,

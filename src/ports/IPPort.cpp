@@ -81,6 +81,14 @@ void TIPPort::Close() {
         RaiseError("Close", api.WSAGetLastError());
 }
 
+void TIPPort::Abort() noexcept {
+    try {
+        Close();
+    } catch (...) {
+        // Aborting never raises: the job's own error is the one that matters.
+    }
+}
+
 void TIPPort::EnsureOpen() {
     if (FSocket == INVALID_SOCKET)
         Open();

@@ -15,6 +15,7 @@ public:
     void Read(void* buffer, int32_t count, int32_t& done) override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
     void Close() override;
+    void Abort() noexcept override;
 
     void Open();
     void EnsureOpen();

@@ -15,6 +15,7 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override;
     // Never raises, and leaves the thread's last-error value as it found it.
     void Close() noexcept override;
+    void Abort() noexcept override { Close(); }
 
     void Open();
     void EnsureOpen();

@@ -11,3 +11,9 @@ void FreePort(std::unique_ptr<IPort>& port) {
     }
     port.reset();
 }
+
+void AbortPort(std::unique_ptr<IPort>& port) noexcept {
+    if (port)
+        port->Abort();
+    port.reset();
+}

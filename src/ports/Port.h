@@ -13,14 +13,20 @@ public:
 };
 
 // A byte stream to a printer. Ports open lazily: the first Read or Write opens the device or
-// connects. Close is the explicit release whose failure must reach the caller; destruction
-// releases too, silently, for a port that was not closed first.
+// connects. Close is the explicit release whose failure must reach the caller: it confirms that
+// the printer took every byte written. Abort releases at once, without waiting for delivery and
+// without raising, after a job that failed or was cancelled. Destruction releases too,
+// silently, for a port that was neither closed nor aborted.
+//
+// A Write whose wait the user gives up (the wait hook said so) returns with done counting the
+// bytes taken so far, possibly 0, and raises nothing: the caller decides whether to go on.
 class IPort {
 public:
     virtual ~IPort() = default;
     virtual void Read(void* buffer, int32_t count, int32_t& done) = 0;
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
     virtual void Close() = 0;
+    virtual void Abort() noexcept = 0;
 };
 
 // The lock that makes each Read and Write of one port exclusive; its owner may enter again.
@@ -49,3 +55,5 @@ private:
 // Closes the port, then frees it; the port is freed also when closing raises, and that error
 // goes on to the caller.
 void FreePort(std::unique_ptr<IPort>& port);
+// Aborts the port, then frees it.
+void AbortPort(std::unique_ptr<IPort>& port) noexcept;

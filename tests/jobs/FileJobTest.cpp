@@ -2,6 +2,7 @@
 #include "destinations/PrinterIP.h"
 #include "platform/Exceptions.h"
 #include "support/FakeJobWindow.h"
+#include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
@@ -107,15 +108,17 @@ TEST_F(FileJobTest, FileFailuresAreInputOutputErrors) {
     EXPECT_TRUE(FDestination.Offers.empty());
 }
 
-TEST_F(FileJobTest, NameIsCutTo259Characters) {
-    // A folder whose path makes the file's full name exactly 259 characters long.
+TEST_F(FileJobTest, LongNameIsUsedWholeNeverCutToAnotherFile) {
+    // The first 259 characters of the name are another existing file.
     const std::string folder = FDir.Path("d");
     std::filesystem::create_directory(folder);
     const std::string name = folder + "/" + std::string(258 - folder.size(), 'x');
     ASSERT_EQ(name.size(), 259u);
-    std::ofstream(name) << "cut";
-    SendFile(FDestination, name + ".ignored-tail");
-    EXPECT_EQ(FDestination.Taken, "cut");
+    std::ofstream(name) << "other";
+    std::ofstream(name + ".tail") << "wanted";
+    SendFile(FDestination, name + ".tail");
+    EXPECT_EQ(FDestination.Taken, "wanted");
+    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, name + ".missing"); }), "File not found");
 }
 
 TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther) {

@@ -136,7 +136,7 @@ TEST_F(PrintRunTest, FailingWriteOfANetworkPrinterGoesOn) {
     ExpectIdleAfterOneRun();
 }
 
-TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError) {
+TEST_F(PrintRunTest, CloseErrorFailsAGoodJobButAnAbortedJobKeepsItsOwnError) {
     TCapturePrinter printer;
     TScriptedSockets sockets;
     FWindow.PrinterPage = TPrinterPage::IpPrinter;
@@ -148,7 +148,7 @@ TEST_F(PrintRunTest, CloseErrorReplacesTheJobsError) {
     sockets.FailCloseWith = 10038;
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
     FWindow.Answers = {true};
-    EXPECT_EQ(MessageOfRun(FWindow), closeError); // in place of "Canceled by user"
+    EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user"); // aborted: nothing else is raised
     EXPECT_FALSE(FWindow.Busy);
     EXPECT_EQ(sockets.Closes, 2);
 }

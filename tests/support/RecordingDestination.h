@@ -17,13 +17,14 @@ public:
 
     std::vector<std::string> Offers;
     std::string Taken;
-    int Opens = 0, Closes = 0;
+    int Opens = 0, Closes = 0, Aborts = 0;
 
     bool Open() override {
         ++Opens;
         return OpenResult;
     }
     void Close() override { ++Closes; }
+    void Abort() noexcept override { ++Aborts; }
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         const auto* bytes = static_cast<const char*>(buffer);
         Offers.emplace_back(bytes, static_cast<size_t>(count));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// Every wait on an outside part (a printer, a device, the scheduler, the store, a file) is cut
+// into slices of at most WaitSlice. Between slices the wait hook runs: the window lets its
+// message loop handle what is waiting there, and says whether the wait is to be given up
+// (the user asked to cancel). Without a hook a wait simply goes on until its own bound.
+constexpr std::chrono::milliseconds WaitSlice{10};
+
+enum class TWaitVerdict { Continue, Abandon };
+using TWaitHook = std::function<TWaitVerdict()>;
+
+// Installs the hook and returns the one it replaces; an empty hook removes it.
+TWaitHook SetWaitHook(TWaitHook hook);
+
+// Runs the hook once; Continue when none is installed. A wait started from inside the hook
+// (a handler the message loop runs) runs the hook again, nested.
+TWaitVerdict RunWaitHook();
+
+// Puts the previous hook back when it goes out of scope.
+class TScopedWaitHook {
+public:
+    explicit TScopedWaitHook(TWaitHook hook) : FPrevious(SetWaitHook(std::move(hook))) {}
+    TScopedWaitHook(const TScopedWaitHook&) = delete;
+    TScopedWaitHook& operator=(const TScopedWaitHook&) = delete;
+    ~TScopedWaitHook() { SetWaitHook(std::move(FPrevious)); }
+
+private:
+    TWaitHook FPrevious;
+};
+
+// A bound on one wait: a deadline, or none.
+class TWaitBound {
+public:
+    using TClock = std::chrono::steady_clock;
+    static TWaitBound Unbounded() { return TWaitBound(); }
+    static TWaitBound After(std::chrono::milliseconds limit) {
+        TWaitBound bound;
+        bound.FDeadline = TClock::now() + limit;
+        bound.FBounded = true;
+        return bound;
+    }
+    bool Expired() const { return FBounded && TClock::now() >= FDeadline; }
+    // The next slice: WaitSlice, or less when the deadline comes sooner; never negative.
+    std::chrono::milliseconds NextSlice() const;
+
+private:
+    TClock::time_point FDeadline{};
+    bool FBounded = false;
+};
