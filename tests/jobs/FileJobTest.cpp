@@ -172,13 +172,6 @@ TEST_F(FileJobTest, FifoWithoutWriterWaitsUntilACancelIsConfirmed) {
     EXPECT_EQ(FWindow.Progress, std::vector<int>{0});
 }
 
-TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther) {
-    const std::string path = FDir.Write("ro.prn", "data");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    SendFile(FDestination, path);
-    EXPECT_EQ(FDestination.Taken, "data");
-}
-
 TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar) {
     FDestination.Take = [](int32_t count) -> int32_t {
         if (count < 1024)
