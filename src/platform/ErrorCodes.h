@@ -18,6 +18,7 @@ enum : int {
     ERROR_INVALID_PRINTER_NAME = 1801,
     // A blocking socket call given up because the user cancelled.
     WSAEINTR = 10004,
+    WSAEWOULDBLOCK = 10035,
     WSAEADDRNOTAVAIL = 10049,
     WSAECONNRESET = 10054,
     WSAETIMEDOUT = 10060,

@@ -1,5 +1,6 @@
 #include "IPPort.h"
 
+#include "Delivery.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StrToInt.h"
 #include "platform/Text.h"
@@ -46,32 +47,40 @@ TIPPort::TIPPort(const std::string& name) : FAddress(name) {
 }
 
 TIPPort::~TIPPort() {
+    // Freed without Close or Abort: released without waiting, and nobody is left to tell.
     try {
-        Close();
+        ReleaseSocket();
     } catch (...) {
-        // Freed without an explicit Close: nobody is left to tell.
     }
 }
 
-void TIPPort::Open() {
+bool TIPPort::Open() {
     ISocketApi& api = SocketApi();
-    FSocket = api.Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
-    if (FSocket == INVALID_SOCKET)
+    const TSocket socket = api.Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
+    if (socket == INVALID_SOCKET)
         RaiseError("Open 4", api.WSAGetLastError());
     TSockAddrIn address;
     address.Family = AF_INET_FAMILY;
     // Port number: only the low 16 bits reach connect.
     address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
     address.Address = InetAddr(FAddress.c_str());
-    if (api.Connect(FSocket, address) != 0) {
+    if (api.Connect(socket, address) != 0) {
         const int error = api.WSAGetLastError();
+        // A socket whose connect failed or was given up is of no further use; the next Read
+        // or Write connects anew.
+        api.CloseSocket(socket);
+        if (error == WSAEINTR)
+            return false;
         if (error == WSAECONNREFUSED)
             RaiseError("Open 5", WSAECONNREFUSED);
         RaiseError("Open 1", error);
     }
+    FSocket = socket;
+    FAccepted = 0;
+    return true;
 }
 
-void TIPPort::Close() {
+void TIPPort::ReleaseSocket() {
     if (FSocket == INVALID_SOCKET)
         return;
     ISocketApi& api = SocketApi();
@@ -81,28 +90,42 @@ void TIPPort::Close() {
         RaiseError("Close", api.WSAGetLastError());
 }
 
-void TIPPort::Abort() noexcept {
-    try {
-        Close();
-    } catch (...) {
-        // Aborting never raises: the job's own error is the one that matters.
+void TIPPort::Close() {
+    if (FSocket == INVALID_SOCKET)
+        return;
+    const int undelivered = AwaitDelivery(SocketApi(), FSocket);
+    if (undelivered != 0) {
+        Abort();
+        RaiseError("Close", undelivered);
     }
+    ReleaseSocket();
 }
 
-void TIPPort::EnsureOpen() {
+void TIPPort::Abort() noexcept {
     if (FSocket == INVALID_SOCKET)
-        Open();
+        return;
+    ISocketApi& api = SocketApi();
+    const TSocket socket = FSocket;
+    FSocket = INVALID_SOCKET;
+    // A reset tells the printer at once that the job ends here; nothing queued goes out.
+    api.SetSockOptLinger(socket, true, 0);
+    api.CloseSocket(socket);
+}
+
+bool TIPPort::EnsureOpen() {
+    return FSocket != INVALID_SOCKET || Open();
 }
 
 void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
-    EnsureOpen();
+    done = 0;
+    if (!EnsureOpen())
+        return;
     ISocketApi& api = SocketApi();
     uint32_t pending = 0;
     if (api.IoctlFionread(FSocket, pending) != 0)
         RaiseError("Read 1", api.WSAGetLastError());
     const int64_t n = std::min<int64_t>(count, pending);
-    done = 0;
     if (n < 1)
         return;
     done = api.Recv(FSocket, buffer, static_cast<int32_t>(n), 0);
@@ -112,23 +135,32 @@ void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
 
 void TIPPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
-    EnsureOpen();
     done = 0;
-    if (count == 0)
+    if (!EnsureOpen() || count == 0)
         return;
     ISocketApi& api = SocketApi();
-    done = api.Send(FSocket, buffer, count, 0);
-    if (done != SOCKET_ERROR)
-        return;
-    const int error = api.WSAGetLastError();
-    if (error != WSAECONNRESET)
-        RaiseError("Write", error);
-    // The printer dropped the connection: one reconnection, one resend of the whole buffer.
-    Close();
-    Open();
-    done = api.Send(FSocket, buffer, count, 0);
-    if (done == SOCKET_ERROR)
-        RaiseError("Write after Reconnect", api.WSAGetLastError());
+    int sent = api.Send(FSocket, buffer, count, 0);
+    if (sent == SOCKET_ERROR) {
+        const int error = api.WSAGetLastError();
+        if (error == WSAEINTR)
+            return; // given up before a byte was taken
+        if (error != WSAECONNRESET || FAccepted > 0)
+            RaiseError("Write", error);
+        // Reset before this connection took a byte: nothing of the job went out on it, so
+        // one new connection carries the whole buffer without a gap or a duplicate.
+        ReleaseSocket();
+        if (!Open())
+            return;
+        sent = api.Send(FSocket, buffer, count, 0);
+        if (sent == SOCKET_ERROR) {
+            const int again = api.WSAGetLastError();
+            if (again == WSAEINTR)
+                return;
+            RaiseError("Write after Reconnect", again);
+        }
+    }
+    FAccepted += sent;
+    done = sent;
 }
 
 void TIPPort::RaiseError(const std::string& operation, int32_t errorCode) {

@@ -14,11 +14,15 @@ public:
 
     void Read(void* buffer, int32_t count, int32_t& done) override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+    // Ends the job: shuts down the sending side and waits until the printer has taken every
+    // byte (see AwaitDelivery); raises "Close" when it did not, or when releasing fails.
     void Close() override;
+    // Resets the connection and releases it at once.
     void Abort() noexcept override;
 
-    void Open();
-    void EnsureOpen();
+    // Connects; false when the wait was given up, and the port stays unconnected.
+    bool Open();
+    bool EnsureOpen();
     [[noreturn]] void RaiseError(const std::string& operation, int32_t errorCode);
 
     const std::string& Address() const noexcept { return FAddress; }
@@ -26,9 +30,15 @@ public:
     bool Connected() const noexcept { return FSocket != INVALID_SOCKET; }
 
 private:
+    // closesocket; "Close" when it fails. The port holds no socket afterwards in any case.
+    void ReleaseSocket();
+
     TSocket FSocket = INVALID_SOCKET;
     std::string FAddress;
     int32_t FPortNumber = 9100;
+    // Bytes the current connection has taken. Only while it is 0 can a new connection carry
+    // the job on without a gap or a duplicate at the printer.
+    int64_t FAccepted = 0;
 };
 
 // The socket library: started once, by the factory, when the first network port is made, and
