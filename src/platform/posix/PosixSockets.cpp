@@ -123,9 +123,15 @@ public:
         if (waited != 0)
             return FailWith(waited);
         int error = 0;
-        if (GetSockOptError(socket, error) != 0)
-            return SOCKET_ERROR;
-        return error == 0 ? 0 : FailWith(error);
+        socklen_t errorLength = sizeof error;
+        if (::getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0)
+            return Fail();
+        // A reset is only ever reported for an established connection (a refused handshake
+        // is ECONNREFUSED): the connect succeeded, and the peer reset it at once. As after a
+        // blocking connect, the next call on the socket tells.
+        if (error == 0 || error == ECONNRESET)
+            return 0;
+        return FailWith(WinSocketError(error));
     }
 
     int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
