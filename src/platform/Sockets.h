@@ -2,15 +2,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A socket interface shaped like Windows Sockets, so the ports keep one set of rules and error
 // codes (Windows numbering) on every platform. Tests may install a fault-injecting fake.
 //
-// Connect and Send behave as blocking calls, but they wait in slices that run the
+// Connect, Send and GetAddrInfo behave as blocking calls, but they wait in slices that run the
 // wait hook (platform/Waits.h). When the hook gives the wait up, the call fails with WSAEINTR,
 // as a cancelled blocking call does; each has its own bound besides:
 // - Connect: ConnectTimeLimit, then WSAETIMEDOUT (the platform's usual connect time-out);
 // - Send: SendStallLimit without the peer taking a byte, then WSAETIMEDOUT;
+// - GetAddrInfo: LookupTimeLimit, then WSATRY_AGAIN.
 // Recv never waits.
 //
 // Connect: the initial SYN and two retries, as the platform the program was designed for does.
@@ -18,6 +21,8 @@ constexpr std::chrono::seconds ConnectTimeLimit{21};
 // A printer may stop reading for a while (out of paper, warming up); as long as the parallel
 // port's write time-out, so every kind of printer gets the same grace.
 constexpr std::chrono::seconds SendStallLimit{300};
+// A resolver asking unreachable name servers in turn (5 s each, two tries) gives up by then.
+constexpr std::chrono::seconds LookupTimeLimit{20};
 
 using TSocket = intptr_t;
 constexpr TSocket INVALID_SOCKET = -1;
@@ -70,6 +75,11 @@ public:
     // setsockopt SO_LINGER; on with 0 seconds makes CloseSocket reset the connection at once.
     virtual int SetSockOptLinger(TSocket socket, bool on, uint16_t seconds) = 0;
     virtual int CloseSocket(TSocket socket) = 0;
+    // The stream addresses of a host name or numeric address (only a numeric one with
+    // numericHost, as AI_NUMERICHOST asks), in the resolver's order, port 0; 0 on success,
+    // else the error code (WSAHOST_NOT_FOUND, WSATRY_AGAIN, ...).
+    virtual int GetAddrInfo(const std::string& node, bool numericHost,
+                            std::vector<TSockAddrIn>& addresses) = 0;
     virtual int WSAGetLastError() = 0;
 };
 

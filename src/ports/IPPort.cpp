@@ -1,12 +1,13 @@
 #include "IPPort.h"
 
 #include "Delivery.h"
+#include "IPName.h"
 #include "platform/ErrorCodes.h"
-#include "platform/StrToInt.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,35 @@ bool FSocketsStarted = false;
 void CleanUpSocketsAtExit() {
     if (FSocketsStarted)
         StopSockets();
+}
+
+// One connect attempt: the connected socket, or INVALID_SOCKET with the operation text and code
+// of the failure; no operation text when the wait was given up.
+struct TAttempt {
+    TSocket Socket = INVALID_SOCKET;
+    const char* Operation = nullptr;
+    int Error = 0;
+};
+
+TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address) {
+    TAttempt attempt;
+    const TSocket socket = api.Socket(address.Family, SOCK_STREAM_TYPE, 0);
+    if (socket == INVALID_SOCKET) {
+        attempt.Operation = "Open 4";
+        attempt.Error = api.WSAGetLastError();
+        return attempt;
+    }
+    if (api.Connect(socket, address) == 0) {
+        attempt.Socket = socket;
+        return attempt;
+    }
+    attempt.Error = api.WSAGetLastError();
+    // A socket whose connect failed or was given up is of no further use; the next Read or
+    // Write connects anew.
+    api.CloseSocket(socket);
+    if (attempt.Error != WSAEINTR)
+        attempt.Operation = attempt.Error == WSAECONNREFUSED ? "Open 5" : "Open 1";
+    return attempt;
 }
 
 } // namespace
@@ -37,13 +67,11 @@ void SetSocketsStarted(bool started) {
     FSocketsStarted = started;
 }
 
-TIPPort::TIPPort(const std::string& name) : FAddress(name) {
-    const auto colon = FAddress.find(':');
-    if (colon != std::string::npos) {
-        // Only the first colon splits; a later one makes the port text fail to convert.
-        FPortNumber = StrToInt(FAddress.substr(colon + 1));
-        FAddress.resize(colon);
-    }
+TIPPort::TIPPort(const std::string& name) {
+    TIPName parsed = ParseIPName(name);
+    FAddress = std::move(parsed.Host);
+    FPortNumber = parsed.PortNumber;
+    FHostKind = parsed.Kind;
 }
 
 TIPPort::~TIPPort() {
@@ -56,28 +84,34 @@ TIPPort::~TIPPort() {
 
 bool TIPPort::Open() {
     ISocketApi& api = SocketApi();
-    const TSocket socket = api.Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
-    if (socket == INVALID_SOCKET)
-        RaiseError("Open 4", api.WSAGetLastError());
-    TSockAddrIn address;
-    address.Family = AF_INET_FAMILY;
-    // Port number: only the low 16 bits reach connect.
-    address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
-    address.Address = InetAddr(FAddress.c_str());
-    if (api.Connect(socket, address) != 0) {
-        const int error = api.WSAGetLastError();
-        // A socket whose connect failed or was given up is of no further use; the next Read
-        // or Write connects anew.
-        api.CloseSocket(socket);
-        if (error == WSAEINTR)
+    std::vector<TSockAddrIn> addresses;
+    if (FHostKind == THostKind::Ipv4) {
+        TSockAddrIn address;
+        address.Family = AF_INET_FAMILY;
+        address.Address = InetAddr(FAddress.c_str());
+        addresses.push_back(address);
+    } else {
+        const int found = api.GetAddrInfo(FAddress, FHostKind == THostKind::Ipv6, addresses);
+        if (found == WSAEINTR)
             return false;
-        if (error == WSAECONNREFUSED)
-            RaiseError("Open 5", WSAECONNREFUSED);
-        RaiseError("Open 1", error);
+        if (found != 0 || addresses.empty())
+            RaiseError("Open", found != 0 ? found : WSANO_DATA);
     }
-    FSocket = socket;
-    FAccepted = 0;
-    return true;
+    // The first address that connects; when none does, the last one's failure tells why.
+    TAttempt attempt;
+    for (TSockAddrIn& address : addresses) {
+        // Port number: only the low 16 bits reach connect.
+        address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
+        attempt = TryConnect(api, address);
+        if (attempt.Socket != INVALID_SOCKET) {
+            FSocket = attempt.Socket;
+            FAccepted = 0;
+            return true;
+        }
+        if (!attempt.Operation)
+            return false;
+    }
+    RaiseError(attempt.Operation, attempt.Error);
 }
 
 void TIPPort::ReleaseSocket() {

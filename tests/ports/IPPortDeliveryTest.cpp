@@ -102,8 +102,15 @@ TEST(IPPortDelivery, PrinterThatKeepsTheConnectionOpenHasTheJobAfterAQuietTime) 
 
 TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {
     TLoopbackListener listener; // would be reached: the unspecified address means this machine
-    for (const std::string address : {"0.0.0.0", "0"}) {
-        TIPPort port(address + ":" + std::to_string(listener.Port()));
+    const std::string port = std::to_string(listener.Port());
+    const struct {
+        std::string Name, Address;
+    } cases[] = {{"0.0.0.0:" + port, "0.0.0.0"},
+                 {"0:" + port, "0"},
+                 {"[::]:" + port, "::"},
+                 {"[::ffff:0.0.0.0]:" + port, "::ffff:0.0.0.0"}};
+    for (const auto& [name, address] : cases) {
+        TIPPort port(name);
         int32_t done = 0;
         EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
                   "Error Open 1 " + address + ". Cannot assign requested address (10049)");

@@ -23,19 +23,33 @@ void WriteAll(IPort& port, const std::string& bytes) {
 }
 
 TEST(IPPort, NameGivesAddressAndPort) {
+    using enum THostKind;
     const struct {
         const char* Name;
         const char* Address;
         int32_t Port;
-    } cases[] = {{"192.0.2.10", "192.0.2.10", 9100},
-                 {"192.0.2.10:800", "192.0.2.10", 800},
-                 {"192.0.2.10:$FF", "192.0.2.10", 255},
-                 {"", "", 9100},
-                 {":7", "", 7}};
+        THostKind Kind;
+    } cases[] = {{"192.0.2.10", "192.0.2.10", 9100, Ipv4},
+                 {"192.0.2.10:800", "192.0.2.10", 800, Ipv4},
+                 {"192.0.2.10:$FF", "192.0.2.10", 255, Ipv4},
+                 {"0", "0", 9100, Ipv4},
+                 {"255.255.255.255:1", "255.255.255.255", 1, Ipv4},
+                 {"", "", 9100, Ipv4},
+                 {":7", "", 7, Ipv4},
+                 {"localhost", "localhost", 9100, Name},
+                 {"printer.example:631", "printer.example", 631, Name},
+                 {"192.0.2.300:9", "192.0.2.300", 9, Name},
+                 {"::1", "::1", 9100, Ipv6},
+                 {"2001:db8::10", "2001:db8::10", 9100, Ipv6},
+                 {"fe80::1%eth0", "fe80::1%eth0", 9100, Ipv6},
+                 {"[::1]", "::1", 9100, Ipv6},
+                 {"[2001:db8::10]:800", "2001:db8::10", 800, Ipv6},
+                 {"[::1]7", "[::1]7", 9100, Ipv6}};
     for (const auto& c : cases) {
         TIPPort port(c.Name);
         EXPECT_EQ(port.Address(), c.Address) << c.Name;
         EXPECT_EQ(port.PortNumber(), c.Port) << c.Name;
+        EXPECT_EQ(port.HostKind(), c.Kind) << c.Name;
         EXPECT_FALSE(port.Connected());
     }
 }
@@ -46,7 +60,10 @@ TEST(IPPort, MalformedPortTextIsAConversionError) {
         const char* Message;
     } cases[] = {{"192.0.2.10:abc", "'abc' is not a valid integer value"},
                  {"192.0.2.10:", "'' is not a valid integer value"},
-                 {"192.0.2.10:80:1", "'80:1' is not a valid integer value"}};
+                 {"192.0.2.10:80:1", "'80:1' is not a valid integer value"},
+                 {"printer.example:", "'' is not a valid integer value"},
+                 {"[::1]:abc", "'abc' is not a valid integer value"},
+                 {"[::1]:", "'' is not a valid integer value"}};
     TScriptedSockets sockets;
     for (const auto& c : cases) {
         EXPECT_THROW(TIPPort{c.Name}, EConvertError);

@@ -89,6 +89,9 @@ struct TCleanupReporter : ISocketApi {
     int SelectRead(TSocket, int) override { return SOCKET_ERROR; }
     int GetSockOptError(TSocket, int&) override { return SOCKET_ERROR; }
     int SetSockOptLinger(TSocket, bool, uint16_t) override { return SOCKET_ERROR; }
+    int GetAddrInfo(const std::string&, bool, std::vector<TSockAddrIn>&) override {
+        return SOCKET_ERROR;
+    }
     int CloseSocket(TSocket) override { return SOCKET_ERROR; }
     int WSAGetLastError() override { return 0; }
 };

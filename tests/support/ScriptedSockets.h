@@ -20,9 +20,11 @@ public:
     int FailIoctlWith = 0;
     int FailRecvWith = 0;
     int FailShutdownWith = 0;
+    int FailLookupWith = 0;                // next GetAddrInfo fails with this code
+    std::vector<TSockAddrIn> LookupAnswer; // GetAddrInfo answers this when it is not empty
 
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
-    int Shutdowns = 0, HardCloses = 0;
+    int Shutdowns = 0, HardCloses = 0, Lookups = 0;
     std::vector<TSockAddrIn> ConnectedTo;
 
     int WSAStartup(uint16_t) override {
@@ -89,6 +91,17 @@ public:
         HardCloses += on && seconds == 0;
         FOwnError = false;
         return Real().SetSockOptLinger(socket, on, seconds);
+    }
+    int GetAddrInfo(const std::string& node, bool numericHost,
+                    std::vector<TSockAddrIn>& addresses) override {
+        ++Lookups;
+        if (Take(FailLookupWith))
+            return FLastError;
+        if (!LookupAnswer.empty()) {
+            addresses = LookupAnswer;
+            return 0;
+        }
+        return Real().GetAddrInfo(node, numericHost, addresses);
     }
     int CloseSocket(TSocket socket) override {
         ++Closes;

@@ -3,6 +3,7 @@
 #include "../ErrorCodes.h"
 #include "../Waits.h"
 #include "ErrnoMapping.h"
+#include "PosixAddrInfo.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -228,6 +229,14 @@ public:
     int CloseSocket(TSocket socket) override {
         // close is not retried on EINTR: the descriptor is gone either way on Linux.
         return ::close(Fd(socket)) == 0 ? 0 : Fail();
+    }
+
+    int GetAddrInfo(const std::string& node, bool numericHost,
+                    std::vector<TSockAddrIn>& addresses) override {
+        const int result = LookUpStreamAddresses(node, numericHost, addresses);
+        if (result != 0)
+            LastSocketError = result;
+        return result;
     }
 
     int WSAGetLastError() override { return LastSocketError; }
