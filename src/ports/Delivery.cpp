@@ -3,6 +3,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
 
+#include <cstdint>
 #include <optional>
 #include <thread>
 
