@@ -18,10 +18,16 @@ enum : int {
     ERROR_INVALID_PRINTER_NAME = 1801,
     // A blocking socket call given up because the user cancelled.
     WSAEINTR = 10004,
+    WSAEWOULDBLOCK = 10035,
     WSAEADDRNOTAVAIL = 10049,
     WSAECONNRESET = 10054,
     WSAETIMEDOUT = 10060,
     WSAECONNREFUSED = 10061,
+    // Name look-up: no such host, no answer (yet), the resolver failed, no address of that kind.
+    WSAHOST_NOT_FOUND = 11001,
+    WSATRY_AGAIN = 11002,
+    WSANO_RECOVERY = 11003,
+    WSANO_DATA = 11004,
 };
 
 // The platform's own wording for a code, untrimmed; empty when it has none.
