@@ -178,29 +178,6 @@ TEST(Registry, OverlongValueIsSkippedWhileTheValuesAroundItLoad) {
     EXPECT_LT(sqlite3_memory_highwater(0) - before, 1024 * 1024);
 }
 
-// Another program's connection holding the store's lock (BEGIN EXCLUSIVE) until it is freed.
-class THeldLock {
-public:
-    explicit THeldLock(const std::string& path) {
-        sqlite3_open(path.c_str(), &FDb);
-        FHeld = sqlite3_exec(FDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    THeldLock(const THeldLock&) = delete;
-    THeldLock& operator=(const THeldLock&) = delete;
-    ~THeldLock() { Release(); }
-    bool Held() const { return FHeld; }
-    void Release() {
-        if (FDb)
-            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(FDb);
-        FDb = nullptr;
-    }
-
-private:
-    sqlite3* FDb = nullptr;
-    bool FHeld = false;
-};
-
 using TClock = std::chrono::steady_clock;
 
 TEST(Registry, LoadingGivesUpOnAHeldLockWithinItsBoundWhileTheHookRuns) {
@@ -213,7 +190,7 @@ TEST(Registry, LoadingGivesUpOnAHeldLockWithinItsBoundWhileTheHookRuns) {
             ++calls;
             return abandon ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
         });
-        THeldLock lock(store.Path());
+        TStoreLock lock(store.Path());
         ASSERT_TRUE(lock.Held());
         const auto start = TClock::now();
         TRegistry registry;
@@ -240,7 +217,7 @@ TEST(Registry, ReadsOfAKeyOpenedForLoadingShareOneBound) {
         store.Put(Key, std::to_string(n), REG_SZ, std::string("entry\0", 6));
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));
-    THeldLock lock(store.Path());
+    TStoreLock lock(store.Path());
     ASSERT_TRUE(lock.Held());
     const auto start = TClock::now();
     for (int n = 0; n <= 10; ++n)
