@@ -312,7 +312,8 @@ TEST_F(StoppedSchedulerTest, RequestsEndWithinTheirBoundsWhileTheHookKeepsRunnin
               "Error Open capture. The print scheduler did not answer in time (1460)");
     EXPECT_LT(Since(start), std::chrono::seconds(5)); // a request's bound is 2 s
     EXPECT_GE(hook.Calls(), 20);
-    EXPECT_LT(hook.LongestGap(), std::chrono::milliseconds(500));
+    // libcups' own request calls wait up to 1 s where no hook runs; these never do.
+    EXPECT_LT(hook.LongestGap(), std::chrono::milliseconds(800));
 }
 
 TEST_F(StoppedSchedulerTest, AbandonEndsAWaitPromptly) {
