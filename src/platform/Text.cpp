@@ -11,7 +11,10 @@ std::string UpperCaseAscii(std::string text) {
 }
 
 std::string SysErrorMessage(int code) {
-    std::string text = SystemTextForCode(code);
+    return TrimMessageEnd(SystemTextForCode(code));
+}
+
+std::string TrimMessageEnd(std::string text) {
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());
         if (last > ' ' && last != '.' && last != 0x7f)

@@ -5,6 +5,10 @@
 // Letters a to z made capitals; every other byte stays as it is.
 std::string UpperCaseAscii(std::string text);
 
+// A message text without trailing blanks, control characters and full stops, so that it can
+// stand inside a longer message.
+std::string TrimMessageEnd(std::string text);
+
 // The system's text for an error code in Windows numbering, without trailing blanks, control
 // characters and full stops; empty for a code the platform has no text for.
 std::string SysErrorMessage(int code);

@@ -19,6 +19,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+// After a job that raised, the run aborts the destination: the spooler ends the document when it
+// releases the printer, without being asked for its verdict.
+const Calls AbortedAfterStart{"OpenPrinter Office", "StartDoc2 42", "ClosePrinter"};
+
 std::string MessageOfRun(TFakeJobWindow& window) {
     try {
         RunPrintJob(window);
@@ -94,10 +98,10 @@ TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
     }
 }
 
-TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose) {
+TEST_F(PrintRunTest, PrinterThatDoesNotOpenIsAnErrorWithNoJobAndNoClose) {
     FWindow.PrinterName = "Nowhere";
     FWindow.FileName = FDir.Write("a.prn", "abc");
-    EXPECT_EQ(MessageOfRun(FWindow), "");
+    EXPECT_EQ(MessageOfRun(FWindow), "Error Open Nowhere. The printer name is invalid (1801)");
     EXPECT_EQ(FSpooler.Calls, Calls{"OpenPrinter Nowhere"});
     ExpectIdleAfterOneRun();
 }
@@ -129,8 +133,7 @@ TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen) {
         FWindow.Macro = c.Text;
         EXPECT_EQ(MessageOfRun(FWindow), c.Error) << c.Text;
         if (*c.Error) {
-            EXPECT_EQ(FSpooler.Calls,
-                      (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+            EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
         } else {
             EXPECT_EQ(FSpooler.Data, MacroInvocation(c.Number)) << c.Text;
         }
@@ -143,8 +146,7 @@ TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination) {
         FSpooler.Calls.clear();
         FWindow.FileName = name;
         EXPECT_EQ(MessageOfRun(FWindow), "File not found");
-        EXPECT_EQ(FSpooler.Calls,
-                  (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+        EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
     }
 }
 
@@ -153,8 +155,8 @@ TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally) {
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
     FWindow.Answers = {true};
     EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user");
-    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "EndDoc",
-                                     "ClosePrinter"}));
+    EXPECT_EQ(FSpooler.Calls,
+              (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "ClosePrinter"}));
     ExpectIdleAfterOneRun();
     EXPECT_TRUE(FWindow.Cancel);
 }
