@@ -65,10 +65,18 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FillPrinterList() {
-    if (FPrinterListFilled)
+    // Asking may let the message loop run, and a handler there may need the list too.
+    if (FPrinterList != TPrinterListState::Unasked)
         return;
-    FPrinterListFilled = true;
-    const std::vector<std::string> printers = SpoolerApi().Printers();
+    FPrinterList = TPrinterListState::Asking;
+    std::vector<std::string> printers;
+    try {
+        printers = SpoolerApi().Printers();
+    } catch (...) {
+        FPrinterList = TPrinterListState::Unasked; // asked again the next time
+        throw;
+    }
+    FPrinterList = TPrinterListState::Filled;
     // A name entered before the list came (while the scheduler was asked) stays.
     const QString entered = WindowsPrinterComboBox->currentText();
     WindowsPrinterComboBox->clear();
@@ -209,7 +217,8 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == WindowsPrinter && event->type() == QEvent::Show && !FPrinterListFilled) {
+    if (watched == WindowsPrinter && event->type() == QEvent::Show &&
+        FPrinterList == TPrinterListState::Unasked) {
         // From the message loop, not inside the page's show: asking the scheduler may wait.
         QTimer::singleShot(0, this, [this] { Handle([this] { FillPrinterList(); }); });
     }

@@ -114,7 +114,8 @@ private:
     bool FShownOnce = false;
     int FHandlerDepth = 0;
     bool FQuitPending = false;
-    bool FPrinterListFilled = false;
+    enum class TPrinterListState { Unasked, Asking, Filled };
+    TPrinterListState FPrinterList = TPrinterListState::Unasked;
     bool FRunBusy = false;
     bool FCancelConfirmed = false;
     bool FCloseAfterRun = false;

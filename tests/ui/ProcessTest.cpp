@@ -75,28 +75,35 @@ public:
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             return;
+        FNumberPipe = pipeFds[0];
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        FPid =
-            Spawn({XvfbPath, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                  {}, &actions);
+        // No reset when the last client goes: a program connecting meanwhile would be refused.
+        FPid = Spawn({XvfbPath, "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                      "1024x768x24"},
+                     {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[1]);
-        // The server writes its display number once it is ready; bounded by its exit.
-        char number[16] = {};
-        pollfd ready{pipeFds[0], POLLIN, 0};
-        if (FPid > 0 && ::poll(&ready, 1, 20000) == 1 &&
-            ::read(pipeFds[0], number, sizeof number - 1) > 0)
-            FName = ":" + std::to_string(std::atoi(number));
-        ::close(pipeFds[0]);
+        // The server writes its display number and a line end once it is ready; the pipe stays
+        // open while it runs, so none of its writes fails.
+        std::string number;
+        pollfd ready{FNumberPipe, POLLIN, 0};
+        char c = 0;
+        while (FPid > 0 && number.find('\n') == std::string::npos &&
+               ::poll(&ready, 1, 20000) == 1 && ::read(FNumberPipe, &c, 1) == 1)
+            number += c;
+        if (number.find('\n') != std::string::npos)
+            FName = ":" + std::to_string(std::atoi(number.c_str()));
     }
     ~TVirtualDisplay() {
         if (FPid > 0) {
             ::kill(FPid, SIGTERM);
             WaitForExit(FPid, std::chrono::seconds(10));
         }
+        if (FNumberPipe >= 0)
+            ::close(FNumberPipe);
     }
     static bool Available() { return ::access(XvfbPath, X_OK) == 0; }
     // ":N", or empty when the server did not start.
@@ -105,6 +112,7 @@ public:
 private:
     static constexpr const char* XvfbPath = "/usr/bin/Xvfb";
     pid_t FPid = -1;
+    int FNumberPipe = -1;
     std::string FName;
 };
 
