@@ -109,7 +109,7 @@ void TForm1::BuildFromDescription() {
     MacroToInvoke = NewCombo(InvokeMacro, "MacroToInvoke");
     place(MacroToInvoke, 152, 40, 97, 24);
 
-    PrinterSelectPageControl = new QTabWidget(this);
+    PrinterSelectPageControl = new TPageControl(this);
     PrinterSelectPageControl->setObjectName(QStringLiteral("PrinterSelectPageControl"));
     place(PrinterSelectPageControl, 16, 152, 553, 81);
     WindowsPrinter = NewPage(PrinterSelectPageControl, "WindowsPrinter", "Windows Printer");
@@ -126,7 +126,7 @@ void TForm1::BuildFromDescription() {
     IpPortName = NewCombo(IpPrinter, "IpPortName");
     place(IpPortName, 152, 16, 145, 24);
     MultiPrinter = NewPage(PrinterSelectPageControl, "MultiPrinter", "Many Printers");
-    PrinterSelectPageControl->setTabVisible(PrinterSelectPageControl->indexOf(MultiPrinter), false);
+    PrinterSelectPageControl->HidePage(MultiPrinter);
 
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));

@@ -41,6 +41,8 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
         icon == TMsgIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
         buttons == TMsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
         QApplication::activeWindow());
+    // Texts hold addresses, names and macro texts as they were entered: never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return TMsgResult::Yes;
@@ -59,7 +61,7 @@ QString ErrorBoxText(const std::string& message) {
 }
 
 void ShowException(const std::exception& error) {
-    ShowMessageBox(ErrorBoxText(error.what()), QApplication::applicationDisplayName(),
+    ShowMessageBox(ErrorBoxText(error.what()), QString::fromLatin1(ApplicationTitle),
                    TMsgButtons::Ok, TMsgIcon::Error);
 }
 

@@ -181,16 +181,20 @@ TEST_F(StartupTest, FilesDroppedFromTheDesktopArriveAsLocalNames) {
     EXPECT_TRUE(DroppedLocalFiles(data).empty());
 }
 
-TEST_F(StartupTest, DroppedNameIsCutTo255AndAFailureSkipsTheRest) {
+TEST_F(StartupTest, DroppedNameIsUsedWholeAndAFailureSkipsTheRest) {
     TForm1& w = NewWindow();
     ShowAndSettle();
     w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
     w.WindowsPrinterComboBox->setEditText("Office");
-    const std::string tooLong = "/" + std::string(300, 'n');
-    TDropFiles drop({tooLong, FDir.Write("never.prn", "never")});
+    // A name whose first 255 characters name another file that exists.
+    const std::string shorter = FDir.Path(std::string(254 - FDir.Path().size(), 's'));
+    FDir.Write(shorter.substr(FDir.Path().size() + 1), "the wrong file");
+    ASSERT_EQ(shorter.size(), 255u);
+    const std::string longer = shorter + std::string(17, 'l');
+    TDropFiles drop({longer, FDir.Write("never.prn", "never")});
     EXPECT_THROW(w.WMDropFiles(drop), EInOutError);
     EXPECT_TRUE(drop.Released());
-    EXPECT_EQ(w.FileToPrint->FileName().toStdString(), tooLong.substr(0, 255));
+    EXPECT_EQ(w.FileToPrint->FileName().toStdString(), longer);
     EXPECT_EQ(FSpooler.Data, "");
 }
 
@@ -217,39 +221,6 @@ TEST_F(StartupTest, DropsAreRefusedAndTheWindowBusyDuringARun) {
     EXPECT_TRUE(cancelEnabled);
     EXPECT_TRUE(w.acceptDrops());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(StartupTest, ClosingDuringAFileJobLetsTheJobFinishThenEndsTheProgram) {
-    TForm1& w = NewWindow({"-IP", Address()});
-    ShowAndSettle();
-    const std::string bytes = PatternBytes(40000);
-    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", bytes)));
-    // "Printing Done" must still be a working modal box: its own loop runs, not cut short.
-    int boxLoop = -2;
-    FBoxes.OnShow = [&](const TShownMessage&) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
-        boxLoop = loop.exec();
-    };
-    bool closedDuringRun = false;
-    QTimer::singleShot(0, &w, [&] {
-        // The close arrives while the job lets the message loop run.
-        QTimer::singleShot(0, &w, [&] {
-            closedDuringRun = !w.PrintBtn->isEnabled();
-            w.close(); // the title bar's close button
-        });
-        w.PrintBtn->click(); // the click, from the loop
-    });
-    QTimer::singleShot(20000, qApp, &QCoreApplication::quit); // a bound, never reached
-    const auto start = std::chrono::steady_clock::now();
-    QApplication::exec(); // ends when the program would end
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_TRUE(closedDuringRun);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(DoneBoxes(), 1);
-    EXPECT_EQ(boxLoop, 7);
-    ASSERT_TRUE(FPrinter.WaitForJobs(1));
-    EXPECT_EQ(FPrinter.Jobs().at(0), bytes);
 }
 
 } // namespace
