@@ -20,3 +20,9 @@ std::string SysErrorMessage(int code) {
     }
     return text;
 }
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
