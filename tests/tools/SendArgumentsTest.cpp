@@ -149,6 +149,7 @@ TEST(SendArguments, ConsoleWindowSelectsTheJobAndTakesASignalAsAConfirmedCancel)
     EXPECT_EQ(window.FileNameToPrint(), "a.prn");
 
     EXPECT_FALSE(window.CancelRequested());
+    EXPECT_EQ(MainJobWindow(), &window); // the file job reaches it there
     interrupted = true;
     EXPECT_TRUE(window.CancelRequested());
     window.SetCancelRequested(false); // a new run does not forget the signal

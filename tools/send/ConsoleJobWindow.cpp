@@ -2,7 +2,13 @@
 
 TConsoleJobWindow::TConsoleJobWindow(TSendTarget target, TProgressLine& progress,
                                      std::function<bool()> interrupted)
-    : FTarget(std::move(target)), FProgress(progress), FInterrupted(std::move(interrupted)) {}
+    : FTarget(std::move(target)), FProgress(progress), FInterrupted(std::move(interrupted)) {
+    SetMainJobWindow(this);
+}
+
+TConsoleJobWindow::~TConsoleJobWindow() {
+    SetMainJobWindow(nullptr);
+}
 
 void TConsoleJobWindow::SelectFile(std::string fileName) {
     FJobPage = TJobPage::PrintFile;

@@ -9,11 +9,13 @@
 
 // The print run's window for a console program: the selection comes from the command line,
 // the progress bar is a line on the terminal, there is no message loop, and a cancel is asked
-// for by a signal (Ctrl-C), which is its own confirmation.
+// for by a signal (Ctrl-C), which is its own confirmation. While it exists it is the program's
+// main job window.
 class TConsoleJobWindow final : public TJobWindow {
 public:
     TConsoleJobWindow(TSendTarget target, TProgressLine& progress,
                       std::function<bool()> interrupted);
+    ~TConsoleJobWindow() override;
     TConsoleJobWindow(const TConsoleJobWindow&) = delete;
     TConsoleJobWindow& operator=(const TConsoleJobWindow&) = delete;
 
@@ -37,7 +39,8 @@ public:
     void SetCancelRequested(bool requested) override { FCancelRequested = requested; }
     void SetProgress(int percent) override;
     void ProcessMessages() override {}
-    bool ConfirmCancel() override { return true; }
+    // Whoever asked for the cancel (a signal) has confirmed it already.
+    bool ConfirmCancel() override { return CancelRequested(); }
 
 private:
     TSendTarget FTarget;

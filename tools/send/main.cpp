@@ -28,10 +28,7 @@ int Send(const TSendRequest& request) {
         [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
     TProgressLine progress(stderr, !request.Quiet && ::isatty(STDERR_FILENO));
     TConsoleJobWindow window(request.Target, progress, Interrupted);
-    SetMainJobWindow(&window);
-    const int status = SendRequested(request, window, stderr, Interrupted);
-    SetMainJobWindow(nullptr);
-    return status;
+    return SendRequested(request, window, stderr, Interrupted);
 }
 
 } // namespace
