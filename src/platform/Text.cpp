@@ -23,3 +23,9 @@ std::string TrimMessageEnd(std::string text) {
     }
     return text;
 }
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}

@@ -8,6 +8,7 @@
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
+#include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
@@ -58,6 +59,41 @@ std::string DestinationFor(const TJobWindow& window) {
     if (const auto* spooler = dynamic_cast<const TPrinterWindows*>(destination.get()))
         return "spooler " + spooler->PrinterName();
     return destination ? "other" : "none";
+}
+
+// Forwards to a destination the test keeps, so that a run can own and free it.
+class TForwardingDestination : public TPrinterObj {
+public:
+    TForwardingDestination(TPrinterObj& target, bool& freed) : FTarget(target), FFreed(freed) {}
+    ~TForwardingDestination() override { FFreed = true; }
+    bool Open() override { return FTarget.Open(); }
+    void Close() override { FTarget.Close(); }
+    void Abort() noexcept override { FTarget.Abort(); }
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
+        FTarget.Write(buffer, count, done);
+    }
+
+private:
+    TPrinterObj& FTarget;
+    bool& FFreed;
+};
+
+TEST_F(PrintRunTest, RunGivenItsDestinationSendsThereAndFreesIt) {
+    FWindow.PrinterPage = TPrinterPage::MultiPrinter; // the window's pages would build none
+    FWindow.JobPage = TJobPage::InvokeMacro;
+    FWindow.Macro = "5";
+    TRecordingDestination given;
+    bool freed = false;
+    RunPrintJob(FWindow, std::make_unique<TForwardingDestination>(given, freed));
+    EXPECT_EQ(given.Taken, MacroInvocation(5));
+    EXPECT_EQ(given.Closes, 1);
+    EXPECT_TRUE(freed);
+    ExpectIdleAfterOneRun();
+    EXPECT_FALSE(FWindow.Cancel);
+
+    RunPrintJob(FWindow, nullptr); // nothing to send to: the run returns normally
+    EXPECT_FALSE(FWindow.Busy);
+    EXPECT_EQ(FWindow.BusyLeft, 2);
 }
 
 TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
