@@ -26,7 +26,7 @@ public:
     void Close() noexcept;
 
 private:
-    static constexpr size_t ReadAhead = 64 * 1024;
+    static constexpr size_t ReadAhead = size_t{64} * 1024;
     bool Refill();
 
     int FFd = -1;

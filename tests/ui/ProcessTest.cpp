@@ -19,6 +19,7 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& reg
     std::vector<std::string> args{KESTROLYN_BINARY};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -29,6 +30,7 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& reg
             env.push_back(entry);
     }
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
