@@ -1,4 +1,5 @@
 #include "controls/FileNameEdit.h"
+#include "controls/Local8Bit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -153,6 +154,20 @@ TEST(FileNameEdit, CancelledBrowseChangesNothing) {
     edit.ButtonClick();
     EXPECT_TRUE(spy.Senders().empty());
     EXPECT_EQ(edit.FileName(), "");
+}
+
+TEST(FileNameEdit, NamesThatAreNotUtf8PassTheDialogWithTheirBytes) {
+    TFileNameEdit edit;
+    edit.SetFileName(FromLocal8Bit("/tmp/old \xe9.prn"));
+    std::string offered;
+    TOpenDialog::SetNextAnswer([&](TOpenDialog& dialog) {
+        offered = ToLocal8Bit(dialog.FileName);
+        dialog.FileName = FromLocal8Bit("/tmp/caf\xe9 \xff.prn");
+        return true;
+    });
+    edit.Button()->click();
+    EXPECT_EQ(offered, "/tmp/old \xe9.prn");
+    EXPECT_EQ(ToLocal8Bit(edit.FileName()), "/tmp/caf\xe9 \xff.prn");
 }
 
 TEST(FileNameEdit, DialogFailureLeavesTheTextAndRaisesNoChange) {
