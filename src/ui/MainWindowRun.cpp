@@ -59,11 +59,19 @@ void TForm1::EnterBusyState() {
     ExitBtn->setEnabled(false);
     CancelBtn->setEnabled(true);
     FRunBusy = true;
+    // What the last run left (a cancel answered Yes) must not give up this run's first wait.
+    FCancelRequested = false;
     FCancelConfirmed = false;
     FLastMessageRound.reset(); // the first round of a run is always due
     // A run to the spooler whose printer list was never shown still gets its preset.
-    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter)
-        FillPrinterList();
+    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter) {
+        try {
+            FillPrinterList();
+        } catch (...) {
+            LeaveBusyState(); // the run never started
+            throw;
+        }
+    }
 }
 
 void TForm1::LeaveBusyState() noexcept {

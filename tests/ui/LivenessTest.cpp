@@ -1,7 +1,9 @@
 // The window stays alive while a run waits on the printer: its message loop runs on a clock,
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
+#include "jobs/MacroJob.h"
 #include "support/RecordingRegistry.h"
+#include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "ui/HookedSockets.h"
 #include "ui/RecentLists.h"
@@ -208,6 +210,34 @@ TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
     EXPECT_FALSE(store.Verdicts.empty());
     EXPECT_EQ(std::count(store.Verdicts.begin(), store.Verdicts.end(), TWaitVerdict::Abandon), 0);
     EXPECT_EQ(outerCalls, static_cast<int>(store.Verdicts.size())); // the hook before it is back
+}
+
+TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
+    // A scheduler whose printer list takes a wait, as every platform wait does.
+    struct TWaitingSpooler : TScriptedSpooler {
+        std::vector<TWaitVerdict> Verdicts;
+        std::vector<std::string> Printers() override {
+            Verdicts.push_back(RunWaitHook());
+            return TScriptedSpooler::Printers();
+        }
+    } spooler;
+    TForm1& w = NewWindow();
+    w.IpPortName->setEditText("127.0.0.1:" + QString::number(FPrinter.Port()));
+    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(5000))));
+    QTimer::singleShot(0, &w, [&] { w.CancelBtn->click(); });
+    FBoxes.Answer(TMsgResult::Yes);
+    w.PrintBtn->click();
+    ASSERT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+    ASSERT_TRUE(w.FCancelRequested); // left set, as the run leaves it
+
+    // The next run goes to the spooler, whose list was never asked for.
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    w.JobSelectPageControl->setCurrentWidget(w.InvokeMacro);
+    w.MacroToInvoke->setEditText("5");
+    w.PrintBtn->click();
+    EXPECT_EQ(spooler.Verdicts, std::vector<TWaitVerdict>{TWaitVerdict::Continue});
+    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Office");
+    EXPECT_EQ(spooler.Data, MacroInvocation(5));
 }
 
 // Each Send of a block moves the clock on by a step; the message loop runs a round when ten
