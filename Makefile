@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test fuzz bench clean
+.PHONY: deps build demo run screenshot test fuzz bench package clean
 
 deps:
 	scripts/install-deps.sh
@@ -22,6 +22,10 @@ screenshot: build
 
 test: deps
 	scripts/run-tests.sh
+
+# The Debian package of the build: $(BUILD)/kestrolyn_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # A longer fuzzing run than the tests make: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 300

@@ -2,6 +2,8 @@
 // pixels at 120 pixels per inch, scaled to the screen), caption, items and settings.
 #include "MainWindow.h"
 
+#include "Version.h"
+
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -55,7 +57,9 @@ int TForm1::Scaled(int pixels) const {
 
 void TForm1::BuildFromDescription() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Kestrolyn Version 0.4"));
+    // "Kestrolyn Version 0.4": major and minor of the project's version (a test pins the text).
+    setWindowTitle(QStringLiteral("Kestrolyn Version ") +
+                   QLatin1String(KestrolynVersionMajorMinor));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -2,6 +2,7 @@
 
 #include "controls/Local8Bit.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,10 +55,7 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
 }
 
 QString ErrorBoxText(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return FromLocal8Bit(text);
+    return FromLocal8Bit(WithFullStop(message));
 }
 
 void ShowException(const std::exception& error) {

@@ -1,18 +1,28 @@
 #include "jobs/PrintRun.h"
 #include "CapturePrinter.h"
+#include "destinations/PrinterIP.h"
+#include "destinations/PrinterWindows.h"
 #include "jobs/MacroJob.h"
+#include "platform/Devices.h"
 #include "platform/Exceptions.h"
 #include "ports/IPPort.h"
+#include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
+#include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// After a job that raised, the run aborts the destination: the spooler ends the document when it
+// releases the printer, without being asked for its verdict.
+const Calls AbortedAfterStart{"OpenPrinter Office", "StartDoc2 42", "ClosePrinter"};
 
 std::string MessageOfRun(TFakeJobWindow& window) {
     try {
@@ -41,19 +51,67 @@ protected:
     TScriptedSpooler FSpooler;
 };
 
+// Which destination a page gives, by kind and by the name it was built for.
+std::string DestinationFor(const TJobWindow& window) {
+    const std::unique_ptr<TPrinterObj> destination = CreateDestination(window);
+    if (const auto* port = dynamic_cast<const TPrinterIP*>(destination.get()))
+        return "port " + port->PortName();
+    if (const auto* spooler = dynamic_cast<const TPrinterWindows*>(destination.get()))
+        return "spooler " + spooler->PrinterName();
+    return destination ? "other" : "none";
+}
+
+// Forwards to a destination the test keeps, so that a run can own and free it.
+class TForwardingDestination : public TPrinterObj {
+public:
+    TForwardingDestination(TPrinterObj& target, bool& freed) : FTarget(target), FFreed(freed) {}
+    ~TForwardingDestination() override { FFreed = true; }
+    bool Open() override { return FTarget.Open(); }
+    void Close() override { FTarget.Close(); }
+    void Abort() noexcept override { FTarget.Abort(); }
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
+        FTarget.Write(buffer, count, done);
+    }
+
+private:
+    TPrinterObj& FTarget;
+    bool& FFreed;
+};
+
+TEST_F(PrintRunTest, RunGivenItsDestinationSendsThereAndFreesIt) {
+    FWindow.PrinterPage = TPrinterPage::MultiPrinter; // the window's pages would build none
+    FWindow.JobPage = TJobPage::InvokeMacro;
+    FWindow.Macro = "5";
+    TRecordingDestination given;
+    bool freed = false;
+    RunPrintJob(FWindow, std::make_unique<TForwardingDestination>(given, freed));
+    EXPECT_EQ(given.Taken, MacroInvocation(5));
+    EXPECT_EQ(given.Closes, 1);
+    EXPECT_TRUE(freed);
+    ExpectIdleAfterOneRun();
+    EXPECT_FALSE(FWindow.Cancel);
+
+    RunPrintJob(FWindow, nullptr); // nothing to send to: the run returns normally
+    EXPECT_FALSE(FWindow.Busy);
+    EXPECT_EQ(FWindow.BusyLeft, 2);
+}
+
 TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
     FWindow.Address = "192.0.2.10:800";
-    FWindow.Lpt = 1;
     const struct {
         TPrinterPage Page;
-        bool Built;
-    } cases[] = {{TPrinterPage::WindowsPrinter, true},
-                 {TPrinterPage::IpPrinter, true},
-                 {TPrinterPage::LptPrinter, true},
-                 {TPrinterPage::MultiPrinter, false}};
+        int Lpt;
+        const char* Destination;
+    } cases[] = {{TPrinterPage::WindowsPrinter, 0, "spooler Office"},
+                 {TPrinterPage::IpPrinter, 0, "port IP:192.0.2.10:800"},
+                 {TPrinterPage::LptPrinter, 0, "port LPT1"},
+                 {TPrinterPage::LptPrinter, 1, "port LPT2"},
+                 {TPrinterPage::LptPrinter, 2, "none"},
+                 {TPrinterPage::MultiPrinter, 0, "none"}};
     for (const auto& c : cases) {
         FWindow.PrinterPage = c.Page;
-        EXPECT_EQ(CreateDestination(FWindow) != nullptr, c.Built);
+        FWindow.Lpt = c.Lpt;
+        EXPECT_EQ(DestinationFor(FWindow), c.Destination);
     }
     FWindow.PrinterPage = TPrinterPage::MultiPrinter;
     EXPECT_EQ(MessageOfRun(FWindow), "");
@@ -61,10 +119,25 @@ TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
     EXPECT_FALSE(FWindow.Cancel);
 }
 
-TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose) {
+TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
+    ::unsetenv("KESTROLYN_DEVICE_LPT2");
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    for (const int index : {0, 1}) {
+        FWindow.Lpt = index;
+        const auto destination = CreateDestination(FWindow);
+        auto& parallel = dynamic_cast<TPrinterIP&>(*destination);
+        ASSERT_TRUE(parallel.Open()); // makes the port; the device opens at the first Write
+        const auto& port = dynamic_cast<TLptPort&>(*parallel.Port());
+        EXPECT_EQ(DevicePath(port.Name()), "/dev/lp" + std::to_string(index));
+        parallel.Abort();
+    }
+}
+
+TEST_F(PrintRunTest, PrinterThatDoesNotOpenIsAnErrorWithNoJobAndNoClose) {
     FWindow.PrinterName = "Nowhere";
     FWindow.FileName = FDir.Write("a.prn", "abc");
-    EXPECT_EQ(MessageOfRun(FWindow), "");
+    EXPECT_EQ(MessageOfRun(FWindow), "Error Open Nowhere. The printer name is invalid (1801)");
     EXPECT_EQ(FSpooler.Calls, Calls{"OpenPrinter Nowhere"});
     ExpectIdleAfterOneRun();
 }
@@ -96,8 +169,7 @@ TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen) {
         FWindow.Macro = c.Text;
         EXPECT_EQ(MessageOfRun(FWindow), c.Error) << c.Text;
         if (*c.Error) {
-            EXPECT_EQ(FSpooler.Calls,
-                      (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+            EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
         } else {
             EXPECT_EQ(FSpooler.Data, MacroInvocation(c.Number)) << c.Text;
         }
@@ -110,8 +182,7 @@ TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination) {
         FSpooler.Calls.clear();
         FWindow.FileName = name;
         EXPECT_EQ(MessageOfRun(FWindow), "File not found");
-        EXPECT_EQ(FSpooler.Calls,
-                  (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+        EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
     }
 }
 
@@ -120,8 +191,8 @@ TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally) {
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
     FWindow.Answers = {true};
     EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user");
-    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "EndDoc",
-                                     "ClosePrinter"}));
+    EXPECT_EQ(FSpooler.Calls,
+              (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "ClosePrinter"}));
     ExpectIdleAfterOneRun();
     EXPECT_TRUE(FWindow.Cancel);
 }

@@ -31,6 +31,7 @@ TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState) {
     PutList(FileListKey, {"/tmp/a.prn"});
     TForm1& w = NewWindow();
     EXPECT_EQ(Form1, &w);
+    // Built from project(VERSION): a new version changes the title only together with this line.
     EXPECT_EQ(w.windowTitle(), "Kestrolyn Version 0.4");
     const double scale = w.logicalDpiX() / 120.0;
     EXPECT_EQ(w.size(), QSize(qRound(679 * scale), qRound(256 * scale)));

@@ -1,5 +1,6 @@
 #include "CapturePrinter.h"
 #include "platform/Exceptions.h"
+#include "support/MessageOf.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"
@@ -36,12 +37,10 @@ TEST_F(StartupTest, PrintPromotesAllThreeTextsBeforeTheRunWhateverThePage) {
     EXPECT_EQ(ItemsOf(*w.MacroToInvoke), QStringList({"5", "7"}));
     EXPECT_EQ(ItemsOf(*w.FileToPrint->ComboBox()),
               QStringList({QString::fromStdString(FDir.Path("a.prn"))}));
-    // A run whose destination did not open ends normally: "Printing Done".
-    ASSERT_EQ(FBoxes.Shown.size(), 1u);
-    EXPECT_EQ(FBoxes.Shown[0].Text, "Printing Done");
-    EXPECT_EQ(FBoxes.Shown[0].Caption, "Information");
-    EXPECT_EQ(FBoxes.Shown[0].Buttons, TMsgButtons::Ok);
-    EXPECT_EQ(FBoxes.Shown[0].Icon, TMsgIcon::None);
+    // The run itself ends with its destination's error, and no "Printing Done".
+    EXPECT_EQ(ErrorBoxes(),
+              std::vector<std::string>{"Error Open Nowhere. The printer name is invalid (1801)"});
+    EXPECT_EQ(DoneBoxes(), 0);
 }
 
 TEST_F(StartupTest, PrintWithNothingEnteredChangesNoListAndStillRuns) {
@@ -49,12 +48,13 @@ TEST_F(StartupTest, PrintWithNothingEnteredChangesNoListAndStillRuns) {
     TForm1& w = NewWindow();
     w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
     w.WindowsPrinterComboBox->setEditText("Nowhere");
-    w.PrintBtnClick(w.PrintBtn);
+    EXPECT_EQ(MessageOf([&] { w.PrintBtnClick(w.PrintBtn); }),
+              "Error Open Nowhere. The printer name is invalid (1801)");
     EXPECT_EQ(ItemsOf(*w.IpPortName), QStringList({"192.0.2.10"}));
     EXPECT_EQ(w.MacroToInvoke->count(), 0);
     EXPECT_EQ(w.FileToPrint->ComboBox()->count(), 0);
     EXPECT_EQ(FSpooler.Calls, std::vector<std::string>{"OpenPrinter Nowhere"});
-    EXPECT_EQ(DoneBoxes(), 1);
+    EXPECT_EQ(DoneBoxes(), 0);
 }
 
 TEST_F(StartupTest, NoPrintingDoneAfterAFailedOrCancelledRun) {
