@@ -63,15 +63,6 @@ void TForm1::EnterBusyState() {
     FCancelRequested = false;
     FCancelConfirmed = false;
     FLastMessageRound.reset(); // the first round of a run is always due
-    // A run to the spooler whose printer list was never shown still gets its preset.
-    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter) {
-        try {
-            FillPrinterList();
-        } catch (...) {
-            LeaveBusyState(); // the run never started
-            throw;
-        }
-    }
 }
 
 void TForm1::LeaveBusyState() noexcept {

@@ -5,8 +5,8 @@
 #include "support/RecordingRegistry.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
-#include "ui/HookedSockets.h"
 #include "ui/RecentLists.h"
+#include "ui/WatchedSockets.h"
 #include "ui/WindowFixture.h"
 
 #include <QEventLoop>
@@ -69,7 +69,7 @@ protected:
         FTimer.disconnect();
         FTimer.setInterval(5);
         QObject::connect(&FTimer, &QTimer::timeout, [this, act] {
-            if (FSockets.StalledSends > 0 && ++FTicksWhileStalled == 5)
+            if (FSockets.InSend && ++FTicksWhileStalled == 5)
                 act();
         });
         FTimer.start();
@@ -84,7 +84,7 @@ protected:
 
     TTempDir FDir;
     TCapturePrinter FPrinter;
-    THookedSockets FSockets;
+    TWatchedSockets FSockets;
     std::string FBytes;
     QTimer FTimer;
     int FTicksWhileStalled = 0;
@@ -248,18 +248,13 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
         int StepMs;
         int Rounds;
     } cases[] = {{0, 1}, {5, Blocks / 2}, {10, Blocks}};
+    size_t jobs = 0;
     for (const auto& c : cases) {
         TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
         ShowAndSettle();
         w.FileToPrint->SetFileName(
             QString::fromStdString(FDir.Write("a.prn", PatternBytes(Blocks * 1024))));
-        struct TCountingSockets : THookedSockets {
-            int Sends = 0;
-            int Send(TSocket s, const void* b, int32_t n, int f) override {
-                ++Sends;
-                return THookedSockets::Send(s, b, n, f);
-            }
-        } sockets;
+        TWatchedSockets sockets;
         w.SetMessageLoopClock([&] {
             return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * sockets.Sends));
         });
@@ -277,10 +272,12 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
         // the end; it changes at no other time.
         const int blocksPerRound = Blocks / c.Rounds;
         for (int r = 0; r < c.Rounds; ++r)
-            EXPECT_EQ(barAtRounds[r], (1 + r * blocksPerRound) * 100 / Blocks) << c.StepMs;
+            EXPECT_EQ(barAtRounds.at(static_cast<size_t>(r)),
+                      (1 + r * blocksPerRound) * 100 / Blocks)
+                << c.StepMs;
         EXPECT_EQ(barChanges.count(), c.Rounds + 1) << c.StepMs;
         EXPECT_EQ(w.ProgressBar1->value(), 0);
-        ASSERT_TRUE(FPrinter.WaitForJobs(&c - cases + 1));
+        ASSERT_TRUE(FPrinter.WaitForJobs(++jobs));
     }
 }
 
