@@ -155,6 +155,22 @@ void TForm1::RunPrintJob() {
     // A window closed with a confirmed cancel starts no further run.
     if (FCloseAfterRun)
         return;
+    // The run builds its destination from the page before it makes the window busy: a run to
+    // a spooler printer whose list was never shown gets the preset first, the window held busy
+    // while the scheduler is asked.
+    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter &&
+        FPrinterList == TPrinterListState::Unasked) {
+        EnterBusyState();
+        try {
+            FillPrinterList();
+        } catch (...) {
+            LeaveBusyState();
+            throw;
+        }
+        LeaveBusyState();
+        if (FCloseAfterRun)
+            return;
+    }
     ::RunPrintJob(*this);
 }
 

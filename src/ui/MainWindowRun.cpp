@@ -59,11 +59,10 @@ void TForm1::EnterBusyState() {
     ExitBtn->setEnabled(false);
     CancelBtn->setEnabled(true);
     FRunBusy = true;
+    // What the last run left (a cancel answered Yes) must not give up this run's first wait.
+    FCancelRequested = false;
     FCancelConfirmed = false;
     FLastMessageRound.reset(); // the first round of a run is always due
-    // A run to the spooler whose printer list was never shown still gets its preset.
-    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter)
-        FillPrinterList();
 }
 
 void TForm1::LeaveBusyState() noexcept {

@@ -1,10 +1,12 @@
 // The window stays alive while a run waits on the printer: its message loop runs on a clock,
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
+#include "jobs/MacroJob.h"
 #include "support/RecordingRegistry.h"
+#include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
-#include "ui/HookedSockets.h"
 #include "ui/RecentLists.h"
+#include "ui/WatchedSockets.h"
 #include "ui/WindowFixture.h"
 
 #include <QEventLoop>
@@ -67,7 +69,7 @@ protected:
         FTimer.disconnect();
         FTimer.setInterval(5);
         QObject::connect(&FTimer, &QTimer::timeout, [this, act] {
-            if (FSockets.StalledSends > 0 && ++FTicksWhileStalled == 5)
+            if (FSockets.InSend && ++FTicksWhileStalled == 5)
                 act();
         });
         FTimer.start();
@@ -82,7 +84,7 @@ protected:
 
     TTempDir FDir;
     TCapturePrinter FPrinter;
-    THookedSockets FSockets;
+    TWatchedSockets FSockets;
     std::string FBytes;
     QTimer FTimer;
     int FTicksWhileStalled = 0;
@@ -210,6 +212,34 @@ TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
     EXPECT_EQ(outerCalls, static_cast<int>(store.Verdicts.size())); // the hook before it is back
 }
 
+TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
+    // A scheduler whose printer list takes a wait, as every platform wait does.
+    struct TWaitingSpooler : TScriptedSpooler {
+        std::vector<TWaitVerdict> Verdicts;
+        std::vector<std::string> Printers() override {
+            Verdicts.push_back(RunWaitHook());
+            return TScriptedSpooler::Printers();
+        }
+    } spooler;
+    TForm1& w = NewWindow();
+    w.IpPortName->setEditText("127.0.0.1:" + QString::number(FPrinter.Port()));
+    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(5000))));
+    QTimer::singleShot(0, &w, [&] { w.CancelBtn->click(); });
+    FBoxes.Answer(TMsgResult::Yes);
+    w.PrintBtn->click();
+    ASSERT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+    ASSERT_TRUE(w.FCancelRequested); // left set, as the run leaves it
+
+    // The next run goes to the spooler, whose list was never asked for.
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    w.JobSelectPageControl->setCurrentWidget(w.InvokeMacro);
+    w.MacroToInvoke->setEditText("5");
+    w.PrintBtn->click();
+    EXPECT_EQ(spooler.Verdicts, std::vector<TWaitVerdict>{TWaitVerdict::Continue});
+    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Office");
+    EXPECT_EQ(spooler.Data, MacroInvocation(5));
+}
+
 // Each Send of a block moves the clock on by a step; the message loop runs a round when ten
 // milliseconds have passed since the last one, and the first round of a run always.
 TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
@@ -218,18 +248,13 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
         int StepMs;
         int Rounds;
     } cases[] = {{0, 1}, {5, Blocks / 2}, {10, Blocks}};
+    size_t jobs = 0;
     for (const auto& c : cases) {
         TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
         ShowAndSettle();
         w.FileToPrint->SetFileName(
             QString::fromStdString(FDir.Write("a.prn", PatternBytes(Blocks * 1024))));
-        struct TCountingSockets : THookedSockets {
-            int Sends = 0;
-            int Send(TSocket s, const void* b, int32_t n, int f) override {
-                ++Sends;
-                return THookedSockets::Send(s, b, n, f);
-            }
-        } sockets;
+        TWatchedSockets sockets;
         w.SetMessageLoopClock([&] {
             return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * sockets.Sends));
         });
@@ -247,10 +272,12 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
         // the end; it changes at no other time.
         const int blocksPerRound = Blocks / c.Rounds;
         for (int r = 0; r < c.Rounds; ++r)
-            EXPECT_EQ(barAtRounds[r], (1 + r * blocksPerRound) * 100 / Blocks) << c.StepMs;
+            EXPECT_EQ(barAtRounds.at(static_cast<size_t>(r)),
+                      (1 + r * blocksPerRound) * 100 / Blocks)
+                << c.StepMs;
         EXPECT_EQ(barChanges.count(), c.Rounds + 1) << c.StepMs;
         EXPECT_EQ(w.ProgressBar1->value(), 0);
-        ASSERT_TRUE(FPrinter.WaitForJobs(&c - cases + 1));
+        ASSERT_TRUE(FPrinter.WaitForJobs(++jobs));
     }
 }
 

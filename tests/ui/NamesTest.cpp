@@ -18,13 +18,14 @@ const std::string Latin1Name = "caf\xe9 \xff.prn"; // not UTF-8
 std::string FileUrl(const std::string& path) {
     static const char* const hex = "0123456789ABCDEF";
     std::string url = "file://";
-    for (const unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-            url += static_cast<char>(c);
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_') {
+            url += c;
         } else {
             url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
+            url += hex[byte >> 4];
+            url += hex[byte & 15];
         }
     }
     return url;
