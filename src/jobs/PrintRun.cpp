@@ -25,8 +25,24 @@ void RunJob(const TJobWindow& window, TPrinterObj& destination) {
     }
 }
 
+// A wait on the destination that the user gave up (Cancel pressed while it opened or took the
+// last bytes) is the cancel it was asked for, whatever the wait's own error says.
+template <typename TStep> void CancellableStep(const TJobWindow& window, TStep step) {
+    try {
+        step();
+    } catch (...) {
+        if (window.CancelRequested())
+            throw Exception("Canceled by user");
+        throw;
+    }
+}
+
 void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
-    if (!destination || !destination->Open())
+    if (!destination)
+        return;
+    bool opened = false;
+    CancellableStep(window, [&] { opened = destination->Open(); });
+    if (!opened)
         return;
     try {
         RunJob(window, *destination);
@@ -35,14 +51,7 @@ void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destinatio
         destination->Abort();
         throw;
     }
-    try {
-        destination->Close();
-    } catch (...) {
-        // Cancel pressed while the printer was still taking the last bytes gives up that wait.
-        if (window.CancelRequested())
-            throw Exception("Canceled by user");
-        throw;
-    }
+    CancellableStep(window, [&] { destination->Close(); });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
+#include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
@@ -232,6 +233,46 @@ TEST_F(PrintRunTest, EmptyAddressGivesANetworkPortWithNoAddress) {
     EXPECT_EQ(MessageOfRun(FWindow), "Error Open 1 . Cannot assign requested address (10049)");
     ASSERT_EQ(sockets.ConnectedTo.size(), 1u);
     EXPECT_EQ(sockets.ConnectedTo[0].Address, 0xffffffffu);
+}
+
+} // namespace
+
+namespace {
+
+// A destination whose Open or Close fails the way a wait the user gave up does.
+class TGivenUpDestination : public TRecordingDestination {
+public:
+    TGivenUpDestination(TFakeJobWindow& window, bool inOpen) : FWindow(window), FInOpen(inOpen) {}
+    bool Open() override {
+        if (FInOpen)
+            GiveUp();
+        return TRecordingDestination::Open();
+    }
+    void Close() override {
+        if (!FInOpen)
+            GiveUp();
+        TRecordingDestination::Close();
+    }
+
+private:
+    void GiveUp() {
+        FWindow.Cancel = FWindow.Busy; // Cancel pressed while the run waited here
+        throw EPrinterError("Error Open Office. Operation canceled (995)");
+    }
+    TFakeJobWindow& FWindow;
+    bool FInOpen;
+};
+
+TEST_F(PrintRunTest, WaitGivenUpInOpenOrCloseIsTheUsersCancel) {
+    FWindow.JobPage = TJobPage::InvokeMacro;
+    FWindow.Macro = "1";
+    for (const bool inOpen : {true, false}) {
+        auto destination = std::make_unique<TGivenUpDestination>(FWindow, inOpen);
+        EXPECT_EQ(MessageOf([&] { RunPrintJob(FWindow, std::move(destination)); }),
+                  "Canceled by user")
+            << inOpen;
+        EXPECT_FALSE(FWindow.Busy);
+    }
 }
 
 } // namespace
