@@ -19,7 +19,7 @@ test_suite() {
 start=$SECONDS
 find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
-shellcheck scripts/*.sh bench/run.sh .ci/run
+find scripts bench tests tools -name '*.sh' -print0 | xargs -0 shellcheck .ci/run
 echo "format and shell scripts: clean ($((SECONDS - start)) s)"
 
 export QT_QPA_PLATFORM=offscreen
