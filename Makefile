@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test fuzz bench clean
+.PHONY: deps build demo run screenshot test test-windows fuzz bench clean
 
 deps:
 	scripts/install-deps.sh
@@ -23,6 +23,10 @@ screenshot: build
 test: deps
 	scripts/run-tests.sh
 
+# The Windows stage alone: the core built with mingw-w64 and tested under Wine.
+test-windows:
+	scripts/test-windows.sh
+
 # A longer fuzzing run than the tests make: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 300
 fuzz: deps
@@ -36,4 +40,4 @@ bench: build
 	bench/run.sh
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-fuzz build-bench build-win
