@@ -6,7 +6,9 @@
 //   job <id> <index>                  -> ok <size>, then the job's bytes
 //   pause <id> <0|1>                  -> ok               a paused printer stops reading
 //   stop <id>                         -> ok               its port refuses from then on
-//   device <name> <file|fifo|missing> -> ok <path>        dosdevices/<name> points at it
+//   device <name> <kind>              -> ok <path>        dosdevices/<name> points at it:
+//                                       file, fifo (read by the server), fifo-stalled (a reader
+//                                       that never reads) or missing (nothing there)
 //   device-bytes <name> <least> <ms>  -> ok <size>, then the bytes the device received
 //   queue <name> <printer id>         -> ok               a raw queue of the private cupsd
 //   cups-jobs <queue>                 -> ok <count> <title of the last job>
@@ -112,6 +114,7 @@ struct TDevice {
     std::string Path;
     std::string Link;
     std::unique_ptr<TFifoReader> Reader;
+    int Stalled = -1; // the reading end of a FIFO that is never read
 };
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -276,10 +279,13 @@ private:
         fs::create_directories(FRoot + "/devices");
         if (kind == "file") {
             std::ofstream(device.Path, std::ios::binary).flush();
-        } else if (kind == "fifo") {
+        } else if (kind == "fifo" || kind == "fifo-stalled") {
             if (::mkfifo(device.Path.c_str(), 0600) != 0)
                 return "error mkfifo failed";
-            device.Reader = std::make_unique<TFifoReader>(device.Path);
+            if (kind == "fifo")
+                device.Reader = std::make_unique<TFifoReader>(device.Path);
+            else
+                device.Stalled = ::open(device.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         } else if (kind != "missing") {
             return "error unknown device kind";
         }
@@ -295,6 +301,8 @@ private:
 
     static void Remove(TDevice& device) {
         device.Reader.reset();
+        if (device.Stalled >= 0)
+            ::close(device.Stalled);
         std::error_code ignored;
         fs::remove(device.Link, ignored);
         fs::remove(device.Path, ignored);
