@@ -1,5 +1,7 @@
 #include "jobs/PrintRun.h"
 #include "CapturePrinter.h"
+#include "destinations/PrinterIP.h"
+#include "destinations/PrinterWindows.h"
 #include "jobs/MacroJob.h"
 #include "platform/Exceptions.h"
 #include "ports/IPPort.h"
@@ -41,19 +43,32 @@ protected:
     TScriptedSpooler FSpooler;
 };
 
+// Which destination a page gives, by kind and by the name it was built for.
+std::string DestinationFor(const TJobWindow& window) {
+    const std::unique_ptr<TPrinterObj> destination = CreateDestination(window);
+    if (const auto* port = dynamic_cast<const TPrinterIP*>(destination.get()))
+        return "port " + port->PortName();
+    if (const auto* spooler = dynamic_cast<const TPrinterWindows*>(destination.get()))
+        return "spooler " + spooler->PrinterName();
+    return destination ? "other" : "none";
+}
+
 TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
     FWindow.Address = "192.0.2.10:800";
-    FWindow.Lpt = 1;
     const struct {
         TPrinterPage Page;
-        bool Built;
-    } cases[] = {{TPrinterPage::WindowsPrinter, true},
-                 {TPrinterPage::IpPrinter, true},
-                 {TPrinterPage::LptPrinter, true},
-                 {TPrinterPage::MultiPrinter, false}};
+        int Lpt;
+        const char* Destination;
+    } cases[] = {{TPrinterPage::WindowsPrinter, 0, "spooler Office"},
+                 {TPrinterPage::IpPrinter, 0, "port IP:192.0.2.10:800"},
+                 {TPrinterPage::LptPrinter, 0, "port LPT1"},
+                 {TPrinterPage::LptPrinter, 1, "port LPT2"},
+                 {TPrinterPage::LptPrinter, 2, "none"},
+                 {TPrinterPage::MultiPrinter, 0, "none"}};
     for (const auto& c : cases) {
         FWindow.PrinterPage = c.Page;
-        EXPECT_EQ(CreateDestination(FWindow) != nullptr, c.Built);
+        FWindow.Lpt = c.Lpt;
+        EXPECT_EQ(DestinationFor(FWindow), c.Destination);
     }
     FWindow.PrinterPage = TPrinterPage::MultiPrinter;
     EXPECT_EQ(MessageOfRun(FWindow), "");

@@ -12,6 +12,9 @@ class TRecordingDestination : public TPrinterObj {
 public:
     // How many bytes of an offer of count to take; all of them by default.
     std::function<int32_t(int32_t count)> Take = [](int32_t count) { return count; };
+    // What the destination reports it took, when it is to say something else than it did
+    // (a count out of range); what Take allowed by default.
+    std::function<int32_t(int32_t taken)> Report;
     std::function<void()> OnWrite;
     bool OpenResult = true;
 
@@ -30,6 +33,8 @@ public:
         Offers.emplace_back(bytes, static_cast<size_t>(count));
         done = std::clamp(Take(count), 0, count);
         Taken.append(bytes, static_cast<size_t>(done));
+        if (Report)
+            done = Report(done);
         if (OnWrite)
             OnWrite();
     }
