@@ -20,6 +20,10 @@ setup() {
     chmod 755 "$root" # the scheduler's backends run as its own user
     echo "$root" > "$state/root"
     export WINEPREFIX=$root/prefix
+    # A server that stays for the whole stage: by default it ends 3 s after the last program,
+    # and each test program would then pay seconds to start it and Wine's services again.
+    mkdir "$WINEPREFIX"
+    "$wineserver" -p > "$root/wineserver.log" 2>&1 < /dev/null
     "$wine64" wineboot --init > "$root/wineboot.log" 2>&1
     local cups
     cups=$("$here/private-cupsd.sh" start "$root/cups")
