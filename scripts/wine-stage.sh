@@ -20,11 +20,14 @@ setup() {
     chmod 755 "$root" # the scheduler's backends run as its own user
     echo "$root" > "$state/root"
     export WINEPREFIX=$root/prefix
-    # A server that stays for the whole stage: by default it ends 3 s after the last program,
-    # and each test program would then pay seconds to start it and Wine's services again.
-    mkdir "$WINEPREFIX"
-    "$wineserver" -p > "$root/wineserver.log" 2>&1 < /dev/null
     "$wine64" wineboot --init > "$root/wineboot.log" 2>&1
+    "$wineserver" -w
+    # Then a server that stays for the whole stage: by default it ends 3 s after the last
+    # program, and each test program would pay seconds to start it and Wine's services again.
+    # The services are started here, the remote procedure call service among them: without it
+    # every program that loads the spooler waits 10 s for it.
+    "$wineserver" -p > "$root/wineserver.log" 2>&1 < /dev/null
+    "$wine64" net start rpcss >> "$root/wineboot.log" 2>&1 || true # "already running" fails too
     local cups
     cups=$("$here/private-cupsd.sh" start "$root/cups")
     export "${cups?}"

@@ -72,7 +72,11 @@ public:
         return static_cast<TSocket>(socket);
     }
 
+    // The any-address is no printer: Windows refuses it with WSAEADDRNOTAVAIL. Wine passes it on
+    // to Linux, which connects to this machine instead, so it is refused here.
     int Connect(TSocket socket, const TSockAddrIn& address) override {
+        if (address.Address == INADDR_ANY)
+            return FailWith(WSAEADDRNOTAVAIL);
         sockaddr_in sin{};
         sin.sin_family = AF_INET;
         sin.sin_port = address.Port;
