@@ -1,6 +1,7 @@
 #include "FileJob.h"
 
 #include "JobWindow.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/UntypedFile.h"
 
@@ -15,6 +16,29 @@ int Percentage(int64_t total, int64_t size) {
     return static_cast<int>(std::min<int64_t>(total * 100 / size, 100));
 }
 
+// A confirmed cancel ends the job; an unconfirmed one is forgotten.
+void HonourCancel(TJobWindow& window) {
+    if (!window.CancelRequested())
+        return;
+    if (window.ConfirmCancel())
+        throw Exception("Canceled by user");
+    window.SetCancelRequested(false);
+}
+
+// The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
+// up asks, as after a Write, and the read goes on unless the cancel is confirmed.
+int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {
+    for (;;) {
+        try {
+            return file.BlockRead(block, FileJobBlockSize);
+        } catch (const EInOutError& e) {
+            if (e.ErrorCode() != ERROR_OPERATION_ABORTED)
+                throw;
+        }
+        HonourCancel(window);
+    }
+}
+
 void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window) {
     const int64_t size = file.Size();
     int64_t total = 0;
@@ -22,7 +46,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     // The end is where reading brings nothing: a size taken at the start can be wrong both ways
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
     for (;;) {
-        const int32_t n = file.BlockRead(block, FileJobBlockSize);
+        const int32_t n = ReadBlock(file, block, window);
         if (n == 0)
             break;
         for (int32_t taken = 0; taken < n;) {
@@ -34,11 +58,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
             total += done;
             window.SetProgress(Percentage(total, size));
             window.ProcessMessages();
-            if (window.CancelRequested()) {
-                if (window.ConfirmCancel())
-                    throw Exception("Canceled by user");
-                window.SetCancelRequested(false);
-            }
+            HonourCancel(window);
         }
     }
 }

@@ -20,8 +20,13 @@ struct TCommTimeouts {
 class IDeviceApi {
 public:
     virtual ~IDeviceApi() = default;
-    // Opens an existing device for reading and writing, without sharing, synchronously.
+    // Opens an existing device for reading and writing, without sharing, synchronously. A
+    // terminal is made raw until it is closed (bytes pass untranslated); a FIFO is opened for
+    // writing only and needs a reader; a regular file is emptied once it is held.
     virtual THandle CreateFile(const std::string& name) = 0;
+    // Reads and writes wait in slices running the wait hook (Waits.h). A wait the hook gives
+    // up fails with ERROR_OPERATION_ABORTED, done counting the bytes moved so far. A time-out
+    // is no failure: the call succeeds with the bytes moved until then.
     virtual bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) = 0;
     virtual bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) = 0;
     virtual bool CloseHandle(THandle handle) = 0;

@@ -6,7 +6,12 @@
 
 // A file opened read-only, shared with other readers and writers, and read in blocks. Reads
 // are served from a read-ahead buffer, so a caller asking for small blocks costs one system
-// call per buffer, not per block; the end test still sees bytes appended while it reads.
+// call per buffer, not per block. The end is where reading brings nothing, whatever size the
+// file reports (files of /proc and /sys, pipes, a file that grows while it is read).
+// Opening never waits. Reading a pipe or other non-regular file waits for its writer in slices
+// running the wait hook (Waits.h), for as long as the writer keeps it open; a FIFO that nobody
+// has opened for writing yet is waited for the same way. A wait the hook gives up raises
+// EInOutError with ERROR_OPERATION_ABORTED and loses nothing: the next read goes on.
 // Failures raise EInOutError with the code in Windows numbering.
 class TUntypedFile {
 public:
@@ -21,16 +26,19 @@ public:
     int64_t Size();
     // Reads up to count bytes; returns how many came (0 only at the end).
     int32_t BlockRead(void* buffer, int32_t count);
-    // True when the read position is at the file's current length.
+    // True when there is nothing more to read.
     bool Eof();
     void Close() noexcept;
 
 private:
     static constexpr size_t ReadAhead = 64 * 1024;
     bool Refill();
+    bool RefillWaiting();
+    bool WriterGone();
 
     int FFd = -1;
-    int64_t FPosition = 0; // bytes handed to the caller
+    bool FRegular = true;
+    bool FFifo = false;
     std::unique_ptr<char[]> FBuffer;
     size_t FBufferStart = 0;
     size_t FBufferEnd = 0;

@@ -1,6 +1,15 @@
 #include "LptPort.h"
 
+#include "platform/ErrorCodes.h"
 #include "platform/Text.h"
+
+namespace {
+
+std::string WriteOperation(int32_t count, uint32_t code) {
+    return "write " + std::to_string(count) + " " + std::to_string(code);
+}
+
+} // namespace
 
 TLptPort::TLptPort(const std::string& name) : FName(name) {}
 
@@ -51,7 +60,8 @@ void TLptPort::Read(void* buffer, int32_t count, int32_t& done) {
         return;
     IDeviceApi& api = DeviceApi();
     int32_t n = 0;
-    if (!api.ReadFile(FHandle, buffer, count, n)) {
+    // A read the user gave up keeps what came before; any other failure counts nothing.
+    if (!api.ReadFile(FHandle, buffer, count, n) && api.GetLastError() != ERROR_OPERATION_ABORTED) {
         if (!api.IsNtFamily())
             RaiseError("read");
         n = 0;
@@ -66,7 +76,18 @@ void TLptPort::Write(const void* buffer, int32_t count, int32_t& done) {
     int32_t n = 0;
     if (!api.WriteFile(FHandle, buffer, count, n)) {
         const uint32_t code = api.GetLastError();
-        RaiseError("write " + std::to_string(count) + " " + std::to_string(code));
+        // The user gave up the wait: the caller decides about what was taken so far.
+        if (code == ERROR_OPERATION_ABORTED) {
+            done = n;
+            return;
+        }
+        RaiseError(WriteOperation(count, code));
+    }
+    // A device takes a write whole unless its write time-out ended it: that is this job's
+    // end, as offering the rest again would wait out the time-out again and again.
+    if (n < count) {
+        api.SetLastError(ERROR_TIMEOUT);
+        RaiseError(WriteOperation(count, ERROR_TIMEOUT));
     }
     done = n;
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
-// A printer reached through a device opened by name ("LPT1", or any device path).
+// A printer reached through a device opened by name ("LPT1", or any device path). A Write
+// either hands over every byte, or raises ("write <count> <code>", code 1460 when the
+// device's write time-out ended it), or returns what was taken when the user gave up its wait.
 class TLptPort final : public TPort {
 public:
     explicit TLptPort(const std::string& name);

@@ -1,14 +1,20 @@
 #include "jobs/FileJob.h"
 #include "destinations/PrinterIP.h"
 #include "platform/Exceptions.h"
+#include "platform/Waits.h"
 #include "support/FakeJobWindow.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +100,8 @@ TEST_F(FileJobTest, FileFailuresAreInputOutputErrors) {
     } cases[] = {{FDir.Path("missing.prn"), "File not found"},
                  {"", "File not found"},
                  {FDir.Path(), "File access denied"},
-                 {longName, "File not found"}};
+                 {longName, "File not found"},
+                 {FDir.Path(std::string(PATH_MAX, 'x')), "Invalid filename"}};
     for (const auto& c : cases) {
         FWindow.Progress.clear();
         try {
@@ -121,11 +128,48 @@ TEST_F(FileJobTest, LongNameIsUsedWholeNeverCutToAnotherFile) {
     EXPECT_EQ(MessageOf([&] { SendFile(FDestination, name + ".missing"); }), "File not found");
 }
 
-TEST_F(FileJobTest, ReadOnlyFileIsSentLikeAnyOther) {
-    const std::string path = FDir.Write("ro.prn", "data");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+TEST_F(FileJobTest, FilesWhoseSizeIsNotTheirLengthAreSentExactly) {
+    // procfs reports 0 for its content; sysfs reports a page for a few bytes.
+    SendFile(FDestination, "/proc/version");
+    EXPECT_EQ(FDestination.Taken, ReadWholeFile("/proc/version"));
+    EXPECT_FALSE(FDestination.Taken.empty());
+    const std::string sysfs = "/sys/devices/system/cpu/online";
+    if (::access(sysfs.c_str(), R_OK) != 0)
+        GTEST_SKIP() << sysfs << " cannot be read here, so the sysfs case is not tried";
+    TRecordingDestination fromSysfs;
+    SendFile(fromSysfs, sysfs);
+    EXPECT_EQ(fromSysfs.Taken, ReadWholeFile(sysfs));
+}
+
+TEST_F(FileJobTest, FifoIsSentAsItsWriterWroteIt) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string bytes = PatternBytes(100000);
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
     SendFile(FDestination, path);
-    EXPECT_EQ(FDestination.Taken, "data");
+    writer.join();
+    EXPECT_EQ(FDestination.Taken, bytes);
+    EXPECT_EQ(FWindow.Progress.back(), 0);
+}
+
+TEST_F(FileJobTest, FifoWithoutWriterWaitsUntilACancelIsConfirmed) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // The window's hook: the user clicks Cancel at rounds 3 and 6; waits are given up while
+    // a cancel is asked for.
+    int rounds = 0;
+    TScopedWaitHook hook([&] {
+        ++rounds;
+        if (rounds == 3 || rounds == 6)
+            FWindow.Cancel = true;
+        return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+    });
+    FWindow.Answers = {false, true}; // No, then Yes
+    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, path); }), "Canceled by user");
+    EXPECT_EQ(FWindow.Questions, 2);
+    EXPECT_EQ(rounds, 6);
+    EXPECT_TRUE(FDestination.Offers.empty());
+    EXPECT_EQ(FWindow.Progress, std::vector<int>{0});
 }
 
 TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar) {

@@ -3,13 +3,16 @@
 #include "destinations/PrinterIP.h"
 #include "destinations/PrinterWindows.h"
 #include "jobs/MacroJob.h"
+#include "platform/Devices.h"
 #include "platform/Exceptions.h"
 #include "ports/IPPort.h"
+#include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +77,21 @@ TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
     EXPECT_EQ(MessageOfRun(FWindow), "");
     ExpectIdleAfterOneRun();
     EXPECT_FALSE(FWindow.Cancel);
+}
+
+TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
+    ::unsetenv("KESTROLYN_DEVICE_LPT2");
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    for (const int index : {0, 1}) {
+        FWindow.Lpt = index;
+        const auto destination = CreateDestination(FWindow);
+        auto& parallel = dynamic_cast<TPrinterIP&>(*destination);
+        ASSERT_TRUE(parallel.Open()); // makes the port; the device opens at the first Write
+        const auto& port = dynamic_cast<TLptPort&>(*parallel.Port());
+        EXPECT_EQ(DevicePath(port.Name()), "/dev/lp" + std::to_string(index));
+        parallel.Abort();
+    }
 }
 
 TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose) {

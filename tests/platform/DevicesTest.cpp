@@ -1,18 +1,42 @@
 #include "platform/Devices.h"
 #include "platform/ErrorCodes.h"
+#include "platform/Waits.h"
+#include "platform/posix/PosixDevices.h"
 #include "support/TempDir.h"
+#include "support/TestDevices.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
+const uint32_t Aborted = ERROR_OPERATION_ABORTED;
+
+TCommTimeouts WriteTimeout(uint32_t milliseconds) {
+    TCommTimeouts t;
+    t.WriteTotalTimeoutConstant = milliseconds;
+    return t;
+}
+
+// Counts the rounds of the wait hook and gives the wait up at round abandonAt (0: never).
+class TCountingHook {
+public:
+    explicit TCountingHook(int abandonAt = 0)
+        : FScope([this, abandonAt] {
+              ++Rounds;
+              return Rounds == abandonAt ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+          }) {}
+    int Rounds = 0;
+
+private:
+    TScopedWaitHook FScope;
+};
+
 TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
+    ::unsetenv("KESTROLYN_DEVICE_LPT2");
     EXPECT_EQ(DevicePath("LPT1"), "/dev/lp0");
+    EXPECT_EQ(DevicePath("LPT2"), "/dev/lp1");
     EXPECT_EQ(DevicePath("lpt2"), "/dev/lp1");
     EXPECT_EQ(DevicePath("COM1"), "/dev/ttyS0");
     EXPECT_EQ(DevicePath("LPT0"), "LPT0");
@@ -21,20 +45,21 @@ TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     ::setenv("KESTROLYN_DEVICE_LPT1", "/tmp/printer-fifo", 1);
     EXPECT_EQ(DevicePath("LPT1"), "/tmp/printer-fifo");
     EXPECT_EQ(DevicePath("lpt1"), "/tmp/printer-fifo");
+    EXPECT_EQ(DevicePath("LPT2"), "/dev/lp1");
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {
     TTempDir dir;
-    const std::string fifo = dir.Path("lp");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TFifoReader fifo(dir.Path("lp"));
+    ASSERT_TRUE(fifo.IsOpen());
     IDeviceApi& api = RealDeviceApi();
-    const THandle first = api.CreateFile(fifo);
+    const THandle first = api.CreateFile(fifo.Path());
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(api.CreateFile(fifo), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(api.CreateFile(fifo.Path()), INVALID_HANDLE_VALUE);
     EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
     EXPECT_TRUE(api.CloseHandle(first));
-    const THandle again = api.CreateFile(fifo);
+    const THandle again = api.CreateFile(fifo.Path());
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
     api.CloseHandle(again);
 
@@ -42,32 +67,183 @@ TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {
     EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(Devices, TimeoutsApplyToFifosNotToRegularFiles) {
+TEST(Devices, FifoIsOnlyWrittenAndNeedsAReader) {
     TTempDir dir;
-    const std::string fifo = dir.Path("lp");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string lonely = dir.Path("nobody-reads");
+    ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
     IDeviceApi& api = RealDeviceApi();
-    TCommTimeouts t;
-    const THandle file = api.CreateFile(dir.Write("plain", "abc"));
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(api.GetCommTimeouts(file, t));
-    api.CloseHandle(file);
+    EXPECT_EQ(api.CreateFile(lonely), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(api.GetLastError(), 1167u); // ENXIO: no process reads the FIFO
 
-    const THandle device = api.CreateFile(fifo);
-    ASSERT_TRUE(api.GetCommTimeouts(device, t));
-    t.ReadIntervalTimeout = t.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutConstant = 1;
-    ASSERT_TRUE(api.SetCommTimeouts(device, t));
-    // Nothing waiting: the read ends after its time-out with nothing.
-    char buffer[16];
+    TFifoReader fifo(dir.Path("lp"));
+    const THandle device = api.CreateFile(fifo.Path());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    TCommTimeouts t;
+    ASSERT_TRUE(api.GetCommTimeouts(device, t)); // time-outs are emulated on a FIFO
     int32_t done = -1;
-    EXPECT_TRUE(api.ReadFile(device, buffer, sizeof buffer, done));
-    EXPECT_EQ(done, 0);
-    // The device reads back what was written to the FIFO.
     EXPECT_TRUE(api.WriteFile(device, "hello", 5, done));
     EXPECT_EQ(done, 5);
-    EXPECT_TRUE(api.ReadFile(device, buffer, sizeof buffer, done));
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "hello");
+    // The program never reads its own output back: that reader is the printer's.
+    char buffer[16];
+    EXPECT_FALSE(api.ReadFile(device, buffer, sizeof buffer, done));
+    EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(fifo.Drain(), "hello");
     api.CloseHandle(device);
+}
+
+TEST(Devices, RegularFileIsEmptiedOnceHeldAndHasNoTimeouts) {
+    TTempDir dir;
+    const std::string path = dir.Write("printer.out", "an earlier, longer job");
+    IDeviceApi& api = RealDeviceApi();
+    const THandle first = api.CreateFile(path);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    TCommTimeouts t;
+    EXPECT_FALSE(api.GetCommTimeouts(first, t));
+    int32_t done = 0;
+    EXPECT_TRUE(api.WriteFile(first, "job 2", 5, done));
+    // A second open is refused before it can empty what the first one wrote.
+    EXPECT_EQ(api.CreateFile(path), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadWholeFile(path), "job 2");
+    api.CloseHandle(first);
+    const THandle next = api.CreateFile(path);
+    EXPECT_TRUE(api.WriteFile(next, "3", 1, done));
+    api.CloseHandle(next);
+    EXPECT_EQ(ReadWholeFile(path), "3");
+}
+
+TEST(Devices, TerminalPassesBytesUntranslatedAndGetsItsSettingsBack) {
+    TPseudoTerminal line;
+    ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
+    const termios before = line.Settings();
+    ASSERT_NE(before.c_oflag & ONLCR, 0u) << "a new terminal is expected to translate LF";
+    IDeviceApi& api = RealDeviceApi();
+    const THandle device = api.CreateFile(line.Path());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    const std::string data("\x1b"
+                           "E\nline\r\n\x04\x03\x00\xff\t",
+                           14);
+    int32_t done = 0;
+    EXPECT_TRUE(api.WriteFile(device, data.data(), static_cast<int32_t>(data.size()), done));
+    EXPECT_EQ(line.Received(data.size() + 1), data);
+    // What the line sends comes in unchanged too (no CR -> LF, no echo back to the line).
+    TCommTimeouts t;
+    t.ReadIntervalTimeout = t.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutConstant = 50;
+    ASSERT_TRUE(api.SetCommTimeouts(device, t));
+    ASSERT_TRUE(line.Send("ok\r\x03"));
+    char buffer[16];
+    EXPECT_TRUE(api.ReadFile(device, buffer, sizeof buffer, done));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "ok\r\x03");
+    EXPECT_EQ(line.Received(SIZE_MAX), "");
+    api.CloseHandle(device);
+
+    const termios after = line.Settings();
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+TEST(Devices, ReadEndsAtItsTimeoutsAndCanBeGivenUp) {
+    TPseudoTerminal line;
+    ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
+    IDeviceApi& api = RealDeviceApi();
+    const THandle device = api.CreateFile(line.Path());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    TCommTimeouts t;
+    t.ReadIntervalTimeout = t.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutConstant = 1;
+    ASSERT_TRUE(api.SetCommTimeouts(device, t));
+    char buffer[16];
+    int32_t done = -1;
+    EXPECT_TRUE(api.ReadFile(device, buffer, sizeof buffer, done)); // nothing waiting
+    EXPECT_EQ(done, 0);
+
+    t.ReadTotalTimeoutConstant = 60000;
+    t.ReadIntervalTimeout = 0;
+    ASSERT_TRUE(api.SetCommTimeouts(device, t));
+    ASSERT_TRUE(line.Send("ab"));
+    TCountingHook hook(3);
+    EXPECT_FALSE(api.ReadFile(device, buffer, sizeof buffer, done));
+    EXPECT_EQ(api.GetLastError(), Aborted);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "ab");
+    EXPECT_EQ(hook.Rounds, 3);
+    api.CloseHandle(device);
+}
+
+// A printer that stopped reading: its FIFO fills up and the write has to wait.
+class StalledFifoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FFifo.IsOpen());
+        FCapacity = FFifo.ShrinkCapacity();
+        ASSERT_GT(FCapacity, 0);
+        FDevice = FApi.CreateFile(FFifo.Path());
+        ASSERT_NE(FDevice, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override { FApi.CloseHandle(FDevice); }
+
+    TTempDir FDir;
+    TFifoReader FFifo{FDir.Path("lp")};
+    IDeviceApi& FApi = RealDeviceApi();
+    THandle FDevice = INVALID_HANDLE_VALUE;
+    int FCapacity = 0;
+    const std::string FData = PatternBytes(65536);
+};
+
+TEST_F(StalledFifoTest, WriteEndsAtItsTimeoutWithWhatTheDeviceTook) {
+    ASSERT_TRUE(FApi.SetCommTimeouts(FDevice, WriteTimeout(50)));
+    TCountingHook hook;
+    int32_t done = -1;
+    EXPECT_TRUE(FApi.WriteFile(FDevice, FData.data(), 65536, done));
+    EXPECT_EQ(done, FCapacity);
+    EXPECT_GT(hook.Rounds, 0); // the window's loop ran while the write waited
+    EXPECT_EQ(FFifo.Drain(), FData.substr(0, static_cast<size_t>(FCapacity)));
+}
+
+TEST_F(StalledFifoTest, WriteGivenUpByTheHookCountsWhatTheDeviceTook) {
+    ASSERT_TRUE(FApi.SetCommTimeouts(FDevice, WriteTimeout(300000)));
+    TCountingHook hook(2);
+    int32_t done = -1;
+    EXPECT_FALSE(FApi.WriteFile(FDevice, FData.data(), 65536, done));
+    EXPECT_EQ(FApi.GetLastError(), Aborted);
+    EXPECT_EQ(done, FCapacity);
+    EXPECT_EQ(hook.Rounds, 2);
+    EXPECT_EQ(FFifo.Drain(), FData.substr(0, static_cast<size_t>(FCapacity)));
+}
+
+TEST(Devices, DriverWithoutPollMeetsItsWriteTimeoutWithoutSpinning) {
+    // The Linux parallel driver: poll always says ready, a busy printer answers EAGAIN.
+    int writes = 0;
+    TDescriptorCalls calls = SystemDescriptorCalls();
+    calls.Poll = [](pollfd* fds, nfds_t, int) {
+        fds->revents = fds->events;
+        return 1;
+    };
+    calls.Write = [&writes](int, const void*, size_t) -> ssize_t {
+        ++writes;
+        errno = EAGAIN;
+        return -1;
+    };
+    const auto api = CreatePosixDeviceApi(calls);
+    TTempDir dir;
+    TFifoReader fifo(dir.Path("lp"));
+    const THandle device = api->CreateFile(fifo.Path());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(100)));
+    TCountingHook hook;
+    int32_t done = -1;
+    EXPECT_TRUE(api->WriteFile(device, "data", 4, done));
+    EXPECT_EQ(done, 0);
+    EXPECT_GT(hook.Rounds, 0);
+    // Short sleeps between tries: a spinning loop makes hundreds of thousands in 100 ms.
+    EXPECT_GT(writes, 1);
+    EXPECT_LT(writes, 100);
+
+    ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(300000)));
+    TCountingHook giveUp(3);
+    EXPECT_FALSE(api->WriteFile(device, "data", 4, done));
+    EXPECT_EQ(api->GetLastError(), Aborted);
+    api->CloseHandle(device);
 }
 
 TEST(Devices, LastErrorIsKeptPerThreadAndSettable) {

@@ -1,8 +1,12 @@
 #include "ports/LptPort.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
+#include "platform/Waits.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedDevices.h"
 #include "support/TempDir.h"
+#include "support/TestDevices.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,29 +20,14 @@ namespace {
 class LptPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FFifo = FDir.Path("lpt1");
-        ASSERT_EQ(::mkfifo(FFifo.c_str(), 0600), 0);
-        ::setenv("KESTROLYN_DEVICE_LPT1", FFifo.c_str(), 1);
-        // Our own reading end, so the test sees what the port wrote.
-        FReader = ::open(FFifo.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(FReader, 0);
+        ASSERT_TRUE(FFifo.IsOpen());
+        ::setenv("KESTROLYN_DEVICE_LPT1", FFifo.Path().c_str(), 1);
     }
-    void TearDown() override {
-        ::close(FReader);
-        ::unsetenv("KESTROLYN_DEVICE_LPT1");
-    }
-    std::string Drain() {
-        std::string out;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(FReader, buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<size_t>(got));
-        return out;
-    }
+    void TearDown() override { ::unsetenv("KESTROLYN_DEVICE_LPT1"); }
+    std::string Drain() { return FFifo.Drain(); }
 
     TTempDir FDir;
-    std::string FFifo;
-    int FReader = -1;
+    TFifoReader FFifo{FDir.Path("lpt1")};
 };
 
 TEST_F(LptPortTest, OpensLazilyAndWritesTheBytes) {
@@ -145,18 +134,106 @@ TEST_F(LptPortTest, FailingReadIsSilentOnNtAndAnErrorElsewhere) {
               "Error read LPT1. Input/output error");
 }
 
-TEST_F(LptPortTest, ReadReturnsWhatTheDeviceHasWithinItsTimeouts) {
+TEST_F(LptPortTest, FifoIsNeverReadBack) {
     TLptPort port("LPT1");
+    int32_t done = -1;
+    port.Write("ready", 5, done);
+    char buffer[8];
+    port.Read(buffer, sizeof buffer, done); // a failed read on the NT family: nothing, silently
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(Drain(), "ready");
+}
+
+TEST_F(LptPortTest, FifoWithoutReaderFailsAtOpen) {
+    const std::string lonely = FDir.Path("nobody-reads");
+    ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
+    ::setenv("KESTROLYN_DEVICE_LPT3", lonely.c_str(), 1);
+    TLptPort port("LPT3");
+    int32_t done = 0;
+    EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+              "Error open LPT3. No such device or address");
+    ::unsetenv("KESTROLYN_DEVICE_LPT3");
+}
+
+TEST_F(LptPortTest, TerminalIsReadWithinItsTimeoutsAndWrittenUntranslated) {
+    TPseudoTerminal line;
+    ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
+    ::setenv("KESTROLYN_DEVICE_COM1", line.Path().c_str(), 1);
+    TLptPort port("COM1");
     int32_t done = -1;
     char buffer[8];
     port.Read(buffer, sizeof buffer, done);
     EXPECT_EQ(done, 0);
-    // The FIFO is both ends here: what the port writes it can read back.
-    port.Write("ready", 5, done);
-    Drain();
-    port.Write("st", 2, done);
+    ASSERT_TRUE(line.Send("st\r"));
+    ASSERT_TRUE(line.InputWaiting());
     port.Read(buffer, sizeof buffer, done);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "st");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "st\r");
+    port.Write("a\nb\n", 4, done);
+    EXPECT_EQ(line.Received(5), "a\nb\n");
+    port.Close();
+    ::unsetenv("KESTROLYN_DEVICE_COM1");
+}
+
+TEST_F(LptPortTest, RegularFileHoldsOnlyTheLastJob) {
+    const std::string path = FDir.Write("printer.out", "");
+    ::setenv("KESTROLYN_DEVICE_LPT3", path.c_str(), 1);
+    for (const std::string job : {"a longer first job", "second"}) {
+        TLptPort port("LPT3");
+        int32_t done = 0;
+        port.Write(job.data(), static_cast<int32_t>(job.size()), done);
+        port.Close();
+        EXPECT_EQ(ReadWholeFile(path), job);
+    }
+    ::unsetenv("KESTROLYN_DEVICE_LPT3");
+}
+
+// A printer that stopped taking data: its FIFO is full.
+class StalledLptPortTest : public LptPortTest {
+protected:
+    void SetUp() override {
+        LptPortTest::SetUp();
+        FCapacity = FFifo.ShrinkCapacity();
+        ASSERT_GT(FCapacity, 0);
+    }
+    int FCapacity = 0;
+    const std::string FData = PatternBytes(8192);
+};
+
+TEST_F(StalledLptPortTest, WriteTimeoutEndsTheJobWithAnErrorNamingIt) {
+    TScriptedDevices devices;
+    devices.ShortWriteTimeout = 50;
+    TLptPort port("LPT1");
+    int32_t done = -1;
+    EXPECT_EQ(MessageOf([&] { port.Write(FData.data(), 8192, done); }),
+              "Error write 8192 1460 LPT1. " + SysErrorMessage(ERROR_TIMEOUT));
+    EXPECT_EQ(devices.Applied.WriteTotalTimeoutConstant, 300000u);
+    EXPECT_EQ(devices.ClearCommErrors, 1);
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(Drain(), FData.substr(0, static_cast<size_t>(FCapacity)));
+}
+
+TEST_F(StalledLptPortTest, WriteGivenUpReturnsWhatTheDeviceTookAndRaisesNothing) {
+    TLptPort port("LPT1");
+    int32_t done = -1;
+    {
+        int rounds = 0;
+        TScopedWaitHook hook(
+            [&rounds] { return ++rounds == 2 ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+        port.Write(FData.data(), 8192, done);
+    }
+    EXPECT_EQ(done, FCapacity);
+    std::string received = Drain();
+    // Offered again, the rest goes on from where the device stopped.
+    int32_t rest = 0;
+    {
+        int rounds = 0; // a bound, should the rest not fit the emptied FIFO
+        TScopedWaitHook hook(
+            [&rounds] { return ++rounds == 500 ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+        port.Write(FData.data() + done, 8192 - done, rest);
+    }
+    EXPECT_EQ(rest, 8192 - done);
+    received += Drain();
+    EXPECT_EQ(received, FData);
 }
 
 TEST_F(LptPortTest, CloseKeepsTheLastErrorValue) {

@@ -14,6 +14,9 @@ public:
     uint32_t FailReadWith = 0;
     uint32_t FailWriteWith = 0;
     uint32_t FailCloseWith = 0;
+    // When set, the device gets this write time-out in place of the one asked for (Applied
+    // keeps that one): a test cannot wait five minutes for a stalled printer.
+    uint32_t ShortWriteTimeout = 0;
     int Opens = 0, Reads = 0, Writes = 0, ClearCommErrors = 0;
     TCommTimeouts Applied;
 
@@ -48,7 +51,12 @@ public:
         Applied = t;
         if (FailSetTimeouts)
             return Fail(1);
-        return Real().SetCommTimeouts(h, t);
+        TCommTimeouts used = t;
+        if (ShortWriteTimeout != 0) {
+            used.WriteTotalTimeoutMultiplier = 0;
+            used.WriteTotalTimeoutConstant = ShortWriteTimeout;
+        }
+        return Real().SetCommTimeouts(h, used);
     }
     bool ClearCommError(THandle h) override {
         ++ClearCommErrors;

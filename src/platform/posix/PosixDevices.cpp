@@ -1,19 +1,18 @@
-#include "../Devices.h"
+#include "PosixDevices.h"
 
 #include "../ErrorCodes.h"
 #include "../Text.h"
 #include "ErrnoMapping.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -22,11 +21,15 @@ thread_local uint32_t LastDeviceError = 0;
 
 using TClock = std::chrono::steady_clock;
 
-// What the backend knows of an open handle. Time-outs are emulated with poll on character
-// devices and FIFOs; a regular file has none and is read and written plainly.
+// What the backend knows of an open handle. Time-outs are emulated on character devices and
+// FIFOs, whose descriptors are non-blocking; a regular file has none and is used plainly.
 struct TDeviceState {
     bool Emulated = false;
+    // A FIFO is open for writing only.
+    bool Readable = true;
     std::optional<TCommTimeouts> Timeouts;
+    // A terminal's settings before it was made raw, put back at close.
+    std::optional<termios> Terminal;
 };
 
 std::optional<unsigned> NumberedName(const std::string& upper, const std::string& prefix) {
@@ -52,15 +55,6 @@ std::string EnvironmentName(const std::string& name) {
     return env;
 }
 
-// Remaining milliseconds until deadline for poll; -1 waits without end.
-int RemainingMs(std::optional<TClock::time_point> deadline) {
-    if (!deadline)
-        return -1;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - TClock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
 std::optional<TClock::time_point> Deadline(uint32_t multiplier, uint32_t constant, int32_t count) {
     const uint64_t total = uint64_t{multiplier} * static_cast<uint64_t>(count) + constant;
     if (total == 0)
@@ -68,28 +62,78 @@ std::optional<TClock::time_point> Deadline(uint32_t multiplier, uint32_t constan
     return TClock::now() + std::chrono::milliseconds(total);
 }
 
+std::optional<TClock::time_point> Earlier(std::optional<TClock::time_point> a,
+                                          std::optional<TClock::time_point> b) {
+    if (!a || !b)
+        return a ? a : b;
+    return std::min(*a, *b);
+}
+
+bool Fail(int code) {
+    LastDeviceError = static_cast<uint32_t>(code);
+    return false;
+}
+
+THandle FailHandle(int fd, int code) {
+    if (fd >= 0)
+        ::close(fd);
+    LastDeviceError = static_cast<uint32_t>(code);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Bytes go to a terminal exactly as given: no LF -> CR LF, no other translation, no echo.
+// Returns the settings to put back, or the errno of the failure.
+int MakeRaw(int fd, std::optional<termios>& previous) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0)
+        return errno;
+    termios raw = settings;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0)
+        return errno;
+    previous = settings;
+    return 0;
+}
+
 class TPosixDeviceApi final : public IDeviceApi {
 public:
+    explicit TPosixDeviceApi(TDescriptorCalls calls) : FCalls(std::move(calls)) {}
+
     THandle CreateFile(const std::string& name) override {
         const std::string path = DevicePath(name);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0)
+            return FailHandle(-1, WinFileError(errno));
+        // A FIFO is opened for writing only: read-write, the program would be its own reader
+        // and bytes nobody reads would seem delivered. With no reader the open fails (ENXIO).
+        const bool fifo = S_ISFIFO(named.st_mode);
+        const int access = fifo ? O_WRONLY : O_RDWR;
+        const int fd = ::open(path.c_str(), access | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
-            return FailHandle(WinFileError(errno));
+            return FailHandle(-1, WinFileError(errno));
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return FailHandle(ERROR_ACCESS_DENIED);
-        }
+        if (::fstat(fd, &st) != 0)
+            return FailHandle(fd, WinFileError(errno));
+        // A directory, or a FIFO put in place of the name since it was looked at.
+        if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) != fifo)
+            return FailHandle(fd, ERROR_ACCESS_DENIED);
         // No sharing: a second open of the same device is a sharing violation.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
-            ::close(fd);
-            return FailHandle(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : WinFileError(err));
+            return FailHandle(fd, err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : WinFileError(err));
         }
         TDeviceState state;
-        state.Emulated = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
+        state.Emulated = S_ISCHR(st.st_mode) || fifo;
+        state.Readable = !fifo;
         if (!state.Emulated)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // Truncated only once the lock is had: a refused second open leaves the first's data.
+        if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+            return FailHandle(fd, WinFileError(errno));
+        if (::isatty(fd)) {
+            if (const int err = MakeRaw(fd, state.Terminal); err != 0)
+                return FailHandle(fd, WinFileError(err));
+        }
         std::lock_guard guard(FMutex);
         FStates[fd] = state;
         return fd;
@@ -100,42 +144,15 @@ public:
         const auto state = Find(handle);
         if (!state)
             return Fail(ERROR_INVALID_HANDLE);
+        if (!state->Readable)
+            return Fail(ERROR_ACCESS_DENIED);
         if (count <= 0)
             return true;
         const int fd = static_cast<int>(handle);
         auto* bytes = static_cast<char*>(buffer);
         if (!state->Emulated)
             return ReadPlain(fd, bytes, count, done);
-        const TCommTimeouts t = state->Timeouts.value_or(TCommTimeouts{});
-        const auto total =
-            Deadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
-        while (done < count) {
-            int wait = RemainingMs(total);
-            if (done > 0 && t.ReadIntervalTimeout > 0) {
-                const int interval = static_cast<int>(t.ReadIntervalTimeout);
-                wait = wait < 0 ? interval : std::min(wait, interval);
-            }
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, wait);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready < 0)
-                return Fail(WinFileError(errno));
-            if (ready == 0)
-                break; // a time-out ends the read with what has come
-            const ssize_t got = ::read(fd, bytes + done, static_cast<size_t>(count - done));
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (got < 0)
-                return Fail(WinFileError(errno));
-            if (got == 0)
-                break;
-            done += static_cast<int32_t>(got);
-            // Without time-outs a read returns what one transfer brought, like a blocking read.
-            if (!state->Timeouts)
-                break;
-        }
-        return true;
+        return ReadEmulated(fd, *state, bytes, count, done);
     }
 
     bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) override {
@@ -147,39 +164,50 @@ public:
             return Fail(ERROR_INVALID_PARAMETER);
         const int fd = static_cast<int>(handle);
         const auto* bytes = static_cast<const char*>(buffer);
-        std::optional<TClock::time_point> deadline;
-        if (state->Emulated && state->Timeouts) {
-            deadline = Deadline(state->Timeouts->WriteTotalTimeoutMultiplier,
-                                state->Timeouts->WriteTotalTimeoutConstant, count);
+        TDescriptorWait wait(FCalls, fd, POLLOUT);
+        if (state->Timeouts) {
+            wait.SetDeadline(Deadline(state->Timeouts->WriteTotalTimeoutMultiplier,
+                                      state->Timeouts->WriteTotalTimeoutConstant, count));
         }
         while (done < count) {
-            if (state->Emulated) {
-                pollfd p{fd, POLLOUT, 0};
-                const int ready = ::poll(&p, 1, RemainingMs(deadline));
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready < 0)
-                    return Fail(WinFileError(errno));
-                if (ready == 0)
-                    break; // the write time-out ends it with the bytes written so far
-            }
-            const ssize_t put = ::write(fd, bytes + done, static_cast<size_t>(count - done));
-            if (put < 0 && (errno == EAGAIN || errno == EINTR))
+            const ssize_t put = FCalls.Write(fd, bytes + done, static_cast<size_t>(count - done));
+            if (put > 0) {
+                done += static_cast<int32_t>(put);
+                wait.Moved();
                 continue;
-            if (put < 0)
+            }
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0 && errno != EAGAIN)
                 return Fail(WinFileError(errno));
-            done += static_cast<int32_t>(put);
+            switch (wait.Wait()) {
+            case TWaitOutcome::Ready:
+                break;
+            case TWaitOutcome::Expired:
+                return true; // the write time-out ends it with the bytes written so far
+            case TWaitOutcome::Abandoned:
+                return Fail(ERROR_OPERATION_ABORTED);
+            case TWaitOutcome::Failed:
+                return Fail(WinFileError(wait.Error()));
+            }
         }
         return true;
     }
 
     bool CloseHandle(THandle handle) override {
+        std::optional<TDeviceState> state;
         {
             std::lock_guard guard(FMutex);
-            if (FStates.erase(static_cast<int>(handle)) == 0)
+            const auto it = FStates.find(static_cast<int>(handle));
+            if (it == FStates.end())
                 return Fail(ERROR_INVALID_HANDLE);
+            state = it->second;
+            FStates.erase(it);
         }
-        return ::close(static_cast<int>(handle)) == 0 ? true : Fail(WinFileError(errno));
+        const int fd = static_cast<int>(handle);
+        if (state->Terminal)
+            ::tcsetattr(fd, TCSANOW, &*state->Terminal);
+        return ::close(fd) == 0 ? true : Fail(WinFileError(errno));
     }
 
     bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) override {
@@ -213,24 +241,57 @@ public:
     bool IsNtFamily() override { return true; }
 
 private:
-    static THandle FailHandle(int code) {
-        LastDeviceError = static_cast<uint32_t>(code);
-        return INVALID_HANDLE_VALUE;
-    }
-
-    static bool Fail(int code) {
-        LastDeviceError = static_cast<uint32_t>(code);
-        return false;
-    }
-
-    static bool ReadPlain(int fd, char* bytes, int32_t count, int32_t& done) {
+    bool ReadPlain(int fd, char* bytes, int32_t count, int32_t& done) {
         ssize_t got;
         do {
-            got = ::read(fd, bytes, static_cast<size_t>(count));
+            got = FCalls.Read(fd, bytes, static_cast<size_t>(count));
         } while (got < 0 && errno == EINTR);
         if (got < 0)
             return Fail(WinFileError(errno));
         done = static_cast<int32_t>(got);
+        return true;
+    }
+
+    // Until count bytes came, the total time-out passed, or, once bytes came, the interval
+    // time-out passed without more. Without time-outs a read returns what one transfer
+    // brought, as a blocking read does.
+    bool ReadEmulated(int fd, const TDeviceState& state, char* bytes, int32_t count,
+                      int32_t& done) {
+        const TCommTimeouts t = state.Timeouts.value_or(TCommTimeouts{});
+        const auto total =
+            Deadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
+        TDescriptorWait wait(FCalls, fd, POLLIN);
+        wait.SetDeadline(total);
+        while (done < count) {
+            const ssize_t got = FCalls.Read(fd, bytes + done, static_cast<size_t>(count - done));
+            if (got > 0) {
+                done += static_cast<int32_t>(got);
+                if (!state.Timeouts)
+                    break;
+                wait.Moved();
+                if (t.ReadIntervalTimeout > 0) {
+                    const auto interval = std::chrono::milliseconds(t.ReadIntervalTimeout);
+                    wait.SetDeadline(Earlier(total, TClock::now() + interval));
+                }
+                continue;
+            }
+            if (got == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN)
+                return Fail(WinFileError(errno));
+            switch (wait.Wait()) {
+            case TWaitOutcome::Ready:
+                break;
+            case TWaitOutcome::Expired:
+                return true;
+            case TWaitOutcome::Abandoned:
+                return Fail(ERROR_OPERATION_ABORTED);
+            case TWaitOutcome::Failed:
+                return Fail(WinFileError(wait.Error()));
+            }
+        }
         return true;
     }
 
@@ -242,6 +303,7 @@ private:
         return it->second;
     }
 
+    const TDescriptorCalls FCalls;
     std::mutex FMutex;
     std::map<int, TDeviceState> FStates;
 };
@@ -261,9 +323,13 @@ std::string DevicePath(const std::string& name) {
     return name;
 }
 
+std::unique_ptr<IDeviceApi> CreatePosixDeviceApi(TDescriptorCalls calls) {
+    return std::make_unique<TPosixDeviceApi>(std::move(calls));
+}
+
 IDeviceApi& RealDeviceApi() {
     // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
-    static TPosixDeviceApi* const api = new TPosixDeviceApi;
+    static TPosixDeviceApi* const api = new TPosixDeviceApi(SystemDescriptorCalls());
     return *api;
 }
 

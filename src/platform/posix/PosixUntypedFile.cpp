@@ -1,10 +1,13 @@
 #include "../UntypedFile.h"
 
+#include "../ErrorCodes.h"
 #include "../Exceptions.h"
+#include "DescriptorWait.h"
 #include "ErrnoMapping.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,17 +19,25 @@ TUntypedFile::~TUntypedFile() {
 
 void TUntypedFile::Open(const std::string& name) {
     Close();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // A name the system would cut (at a NUL byte) or refuse as too long is an invalid name,
+    // never another file.
+    if (name.find('\0') != std::string::npos || name.size() >= PATH_MAX)
+        throw EInOutError(ERROR_PATH_NOT_FOUND);
+    // Non-blocking, so a FIFO without a writer cannot hold up the open.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        throw EInOutError(WinFileError(errno));
+        throw EInOutError(errno == ENAMETOOLONG ? ERROR_PATH_NOT_FOUND : WinFileError(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int code = S_ISDIR(st.st_mode) ? WinFileError(EISDIR) : WinFileError(errno);
         ::close(fd);
         throw EInOutError(code);
     }
+    FRegular = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+    FFifo = S_ISFIFO(st.st_mode);
+    if (FRegular)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FFd = fd;
-    FPosition = 0;
     FBufferStart = FBufferEnd = 0;
     if (!FBuffer)
         FBuffer = std::make_unique<char[]>(ReadAhead);
@@ -40,15 +51,56 @@ int64_t TUntypedFile::Size() {
 }
 
 bool TUntypedFile::Refill() {
+    FBufferStart = FBufferEnd = 0;
+    if (!FRegular)
+        return RefillWaiting();
     ssize_t got;
     do {
         got = ::read(FFd, FBuffer.get(), ReadAhead);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         throw EInOutError(WinFileError(errno));
-    FBufferStart = 0;
     FBufferEnd = static_cast<size_t>(got);
     return got > 0;
+}
+
+bool TUntypedFile::WriterGone() {
+    if (!FFifo)
+        return true;
+    // A FIFO reads nothing also before its first writer has come; it has ended once a writer
+    // came and went (poll says hung up) and nothing is left to read.
+    pollfd p{FFd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        throw EInOutError(WinFileError(errno));
+    return (p.revents & POLLHUP) != 0 && (p.revents & POLLIN) == 0;
+}
+
+bool TUntypedFile::RefillWaiting() {
+    const TDescriptorCalls calls = SystemDescriptorCalls();
+    TDescriptorWait wait(calls, FFd, POLLIN);
+    for (;;) {
+        const ssize_t got = ::read(FFd, FBuffer.get(), ReadAhead);
+        if (got > 0) {
+            FBufferEnd = static_cast<size_t>(got);
+            return true;
+        }
+        if (got == 0 && WriterGone())
+            return false;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno != EAGAIN)
+            throw EInOutError(WinFileError(errno));
+        switch (wait.Wait()) {
+        case TWaitOutcome::Ready:
+            break;
+        case TWaitOutcome::Expired: // no deadline is set
+            return false;
+        case TWaitOutcome::Abandoned:
+            throw EInOutError(ERROR_OPERATION_ABORTED);
+        case TWaitOutcome::Failed:
+            throw EInOutError(WinFileError(wait.Error()));
+        }
+    }
 }
 
 int32_t TUntypedFile::BlockRead(void* buffer, int32_t count) {
@@ -61,14 +113,15 @@ int32_t TUntypedFile::BlockRead(void* buffer, int32_t count) {
     const size_t n = std::min(static_cast<size_t>(count), FBufferEnd - FBufferStart);
     std::memcpy(buffer, FBuffer.get() + FBufferStart, n);
     FBufferStart += n;
-    FPosition += static_cast<int64_t>(n);
     return static_cast<int32_t>(n);
 }
 
 bool TUntypedFile::Eof() {
+    if (FFd < 0)
+        throw EInOutError(WinFileError(EBADF));
     if (FBufferStart < FBufferEnd)
         return false;
-    return FPosition >= Size();
+    return !Refill();
 }
 
 void TUntypedFile::Close() noexcept {
