@@ -32,10 +32,15 @@ int WaitUntilReady(SOCKET socket, TReady what) {
                                    what == TReady::Read ? nullptr : &ready, &failed, &slice);
         if (count == SOCKET_ERROR)
             return SOCKET_ERROR;
-        if (count > 0 && FD_ISSET(socket, &failed)) {
+        // A connection that was made and at once reset by the printer counts as made, as a
+        // blocking connect returns before the reset: the next send reports the reset.
+        if (count > 0 && FD_ISSET(socket, &failed) &&
+            !(what == TReady::Connect && FD_ISSET(socket, &ready))) {
             int error = 0;
             int size = sizeof error;
             ::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+            if (what == TReady::Connect && (error == WSAECONNRESET || error == WSAECONNABORTED))
+                return 0;
             return FailWith(error != 0 ? error : WSAECONNRESET);
         }
         if (count > 0)
@@ -105,6 +110,10 @@ public:
                     return sent;
                 continue;
             }
+            // Nothing here shuts a socket's sending side, so a shut-down error means the
+            // printer reset the connection (Wine reports a reset seen before as shut down).
+            if (::WSAGetLastError() == WSAESHUTDOWN)
+                return FailWith(WSAECONNRESET);
             if (!WouldBlock())
                 return SOCKET_ERROR;
             if (WaitUntilReady(s, TReady::Write) != 0) {
