@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test test-windows fuzz bench clean
+.PHONY: deps build demo run screenshot test test-windows fuzz bench package clean
 
 deps:
 	scripts/install-deps.sh
@@ -26,6 +26,10 @@ test: deps
 # The Windows stage alone: the core built with mingw-w64 and tested under Wine.
 test-windows:
 	scripts/test-windows.sh
+
+# The Debian package of the build: $(BUILD)/kestrolyn_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # A longer fuzzing run than the tests make: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 300

@@ -39,8 +39,8 @@ spooled=$!
 sport=$(awk '/listening/ {print $2}' "$work/spooled.log")
 export "$(scripts/private-cupsd.sh start "$work/cups")"
 /usr/sbin/lpadmin -h "$CUPS_SERVER" -p demo -E -v "socket://127.0.0.1:$sport" 2>/dev/null
-"$build/tools/kestrolyn-send" spooler:demo macro 5
-"$build/tools/kestrolyn-send" spooler:demo file "$work/sample.prn"
+"$build/tools/kestrolyn-send" --macro 5 spooler:demo
+"$build/tools/kestrolyn-send" spooler:demo "$work/sample.prn"
 # The scheduler delivers on its own time: wait for both jobs, bounded.
 for _ in $(seq 600); do [ -f "$work/spooled/job-0002.prn" ] && break; sleep 0.1; done
 wait "$spooled"

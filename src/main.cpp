@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
     // A peer that goes away makes a write fail; it never ends the program.
     IgnoreBrokenPipes();
-    // Qt's own event dispatcher: the file job lets the message loop run after every block,
-    // and GLib's costs twice as much per round. A user's setting wins.
+    // Qt's own event dispatcher: a file job and every wait on the printer run the message loop
+    // many times a second, and GLib's costs twice as much per round. A user's setting wins.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     int qtArgc = 1;

@@ -1,5 +1,6 @@
 #include "CapturePrinter.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -20,32 +22,73 @@ bool Readable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+// A listening socket on the loopback address of the family; -1 when there is none.
+int ListenOnLoopback(bool ipv6, uint16_t port, int queue) {
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int bound;
+    if (ipv6) {
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 sin6{};
+        sin6.sin6_family = AF_INET6;
+        sin6.sin6_port = htons(port);
+        sin6.sin6_addr = in6addr_loopback;
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&sin6), sizeof sin6);
+    } else {
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(port);
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    }
+    if (bound != 0 || ::listen(fd, queue) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t LocalPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t len = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+void EndConnection(int fd, TCaptureEnd end) {
+    if (end == TCaptureEnd::Reset) {
+        // A zero linger time makes close send RST instead of FIN.
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 TCapturePrinter::TCapturePrinter(TCaptureOptions options) : FOptions(std::move(options)) {
-    FResetNext = FOptions.ResetFirstAfter;
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    FPaused = FOptions.Paused;
+    FAccepting = FOptions.Accepting;
+    if (FOptions.ResetFirstAfter >= 0)
+        FNextFault = {TCaptureEnd::Reset, static_cast<size_t>(FOptions.ResetFirstAfter)};
+    FListen = ListenOnLoopback(FOptions.Ipv6, FOptions.Port, FOptions.AcceptQueue);
     if (FListen < 0)
-        throw std::runtime_error("capture printer: socket failed");
-    const int one = 1;
-    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(FOptions.Port);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
-        ::listen(FListen, 16) != 0) {
-        ::close(FListen);
         throw std::runtime_error("capture printer: cannot listen on the port");
-    }
-    socklen_t len = sizeof sin;
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&sin), &len);
-    FPort = ntohs(sin.sin_port);
+    FPort = LocalPort(FListen);
     FThread = std::thread([this] { Serve(); });
 }
 
 TCapturePrinter::~TCapturePrinter() {
     Stop();
+}
+
+std::string TCapturePrinter::Address() const {
+    return (FOptions.Ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(FPort);
 }
 
 void TCapturePrinter::Stop() {
@@ -60,6 +103,10 @@ void TCapturePrinter::Stop() {
 void TCapturePrinter::Serve() {
     const auto end = TClock::now() + FOptions.Lifetime;
     while (!FStopping && TClock::now() < end) {
+        if (!FAccepting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         if (!Readable(FListen, 50))
             continue;
         const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -68,29 +115,29 @@ void TCapturePrinter::Serve() {
         {
             std::lock_guard guard(FMutex);
             ++FConnections;
+            FChanged.notify_all();
         }
-        Receive(fd, FResetNext.exchange(-1));
+        Receive(fd, TakeFault());
     }
 }
 
-void TCapturePrinter::Receive(int fd, int resetAfter) {
-    const bool resetThis = resetAfter >= 0;
+TCaptureFault TCapturePrinter::TakeFault() {
+    std::lock_guard guard(FMutex);
+    if (FNextFault.End != TCaptureEnd::None)
+        return std::exchange(FNextFault, TCaptureFault{});
+    return FOptions.EveryConnection;
+}
+
+void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
+    const bool faulty = fault.End != TCaptureEnd::None;
     std::string job;
     size_t size = 0;
     char buffer[65536];
     const auto end = TClock::now() + FOptions.Lifetime;
     while (!FStopping && TClock::now() < end) {
-        if (resetThis && job.size() >= static_cast<size_t>(resetAfter)) {
-            // A zero linger time makes close send RST instead of FIN.
-            const linger hard{1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            ::close(fd);
-            std::lock_guard guard(FMutex);
-            ++FResets;
-            FJobs.push_back(std::move(job));
-            FFinished.push_back(TClock::now());
-            FSizes.push_back(size);
-            FChanged.notify_all();
+        if (faulty && size >= fault.After) {
+            EndConnection(fd, fault.End);
+            Finish(std::move(job), size, true);
             return;
         }
         if (FPaused) {
@@ -102,23 +149,23 @@ void TCapturePrinter::Receive(int fd, int resetAfter) {
         size_t want = sizeof buffer;
         if (FOptions.SlowReadMs > 0)
             want = static_cast<size_t>(FOptions.SlowReadBytes);
-        if (resetThis)
-            want = std::min(want, static_cast<size_t>(resetAfter) - job.size());
+        if (faulty)
+            want = std::min(want, fault.After - size);
         const ssize_t got = ::recv(fd, buffer, want, 0);
         if (got <= 0)
             break;
         size += static_cast<size_t>(got);
-        // A job that resets keeps its bytes: the reset point is counted in them.
-        if (FOptions.KeepBytes || resetThis)
+        // A job that ends by a fault keeps its bytes: the tests look for gaps in them.
+        if (FOptions.KeepBytes || faulty)
             job.append(buffer, static_cast<size_t>(got));
         if (FOptions.SlowReadMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowReadMs));
     }
     ::close(fd);
-    Finish(std::move(job), size);
+    Finish(std::move(job), size, false);
 }
 
-void TCapturePrinter::Finish(std::string job, size_t size) {
+void TCapturePrinter::Finish(std::string job, size_t size, bool endedByFault) {
     const auto finished = TClock::now();
     std::lock_guard guard(FMutex);
     if (!FOptions.Folder.empty()) {
@@ -129,6 +176,8 @@ void TCapturePrinter::Finish(std::string job, size_t size) {
     FJobs.push_back(std::move(job));
     FFinished.push_back(finished);
     FSizes.push_back(size);
+    if (endedByFault)
+        ++FFaultEnds;
     FChanged.notify_all();
 }
 
@@ -137,9 +186,19 @@ bool TCapturePrinter::WaitForJobs(size_t count, std::chrono::milliseconds limit)
     return FChanged.wait_for(lock, limit, [&] { return FJobs.size() >= count; });
 }
 
-bool TCapturePrinter::WaitForReset(std::chrono::milliseconds limit, size_t resets) {
+bool TCapturePrinter::WaitForFaultEnds(size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(FMutex);
-    return FChanged.wait_for(lock, limit, [&] { return FResets >= resets; });
+    return FChanged.wait_for(lock, limit, [&] { return FFaultEnds >= count; });
+}
+
+bool TCapturePrinter::WaitForConnections(size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, limit, [&] { return FConnections >= count; });
+}
+
+void TCapturePrinter::FaultNextConnection(TCaptureFault fault) {
+    std::lock_guard guard(FMutex);
+    FNextFault = fault;
 }
 
 std::vector<std::string> TCapturePrinter::Jobs() {
@@ -174,4 +233,8 @@ size_t TCapturePrinter::ConnectionCount() {
 
 void TCapturePrinter::SetPaused(bool paused) {
     FPaused = paused;
+}
+
+void TCapturePrinter::SetAccepting(bool accepting) {
+    FAccepting = accepting;
 }

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
-#include <memory>
 
 namespace {
 
@@ -71,6 +70,7 @@ void TCustomEditGlyph::EditResize(QObject*) {
 void TCustomEditGlyph::ComboChange(QObject* sender) {
     if (FOnChange)
         FOnChange(sender);
+    emit changed(sender);
 }
 
 TFileNameEdit::TFileNameEdit(QWidget* owner) : TCustomEditGlyph(owner) {
@@ -87,15 +87,14 @@ void TFileNameEdit::Loaded() {
 }
 
 void TFileNameEdit::ButtonClick() {
-    // Owned by the control, and destroyed on every way out of the browse.
-    auto dialog = std::make_unique<TOpenDialog>(this);
-    dialog->Options = FOptions;
-    dialog->FileName = FComboBox->currentText();
-    dialog->Title = FTitle;
-    dialog->DefaultExt = FDefaultExt.Text();
-    dialog->Filter = FFilter;
-    if (!dialog->Execute())
+    TOpenDialog dialog(this);
+    dialog.Options = FOptions;
+    dialog.FileName = FComboBox->currentText();
+    dialog.Title = FTitle;
+    dialog.DefaultExt = FDefaultExt.Text();
+    dialog.Filter = FFilter;
+    if (!dialog.Execute())
         return;
-    FComboBox->setEditText(dialog->FileName);
+    FComboBox->setEditText(dialog.FileName);
     ComboChange(this);
 }

@@ -18,8 +18,10 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // A panel holding an editable combo box with a button at its right end. The layout handler
 // sits in the panel's own resize event slot, OnResize; a host that assigns that slot replaces
-// the layout.
+// the layout. A change reaches the host through the OnChange handler and, for hosts that
+// connect rather than assign, through the changed signal, with the same sender.
 class TCustomEditGlyph : public QFrame {
+    Q_OBJECT
 public:
     explicit TCustomEditGlyph(QWidget* owner = nullptr);
 
@@ -33,8 +35,12 @@ public:
 
     // Height 25; the button at the right edge; the combo box up to the button.
     void EditResize(QObject* sender);
-    // Relays a change of the combo box to the host's OnChange.
+    // Relays a change of the combo box to the host's OnChange, then to the changed signal.
     void ComboChange(QObject* sender);
+
+signals:
+    // A change the user made: typed, picked an item, or confirmed a browsed file.
+    void changed(QObject* sender);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +73,7 @@ private:
 
 // The file name control: the combo box holds the name, the button browses for a file.
 class TFileNameEdit : public TCustomEditGlyph {
+    Q_OBJECT
 public:
     explicit TFileNameEdit(QWidget* owner = nullptr);
 

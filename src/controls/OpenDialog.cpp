@@ -11,8 +11,6 @@ std::deque<TOpenDialog::TAnswer>& Answers() {
     return answers;
 }
 
-int LiveDialogs = 0;
-
 QFileDialog::FileMode FileModeFor(const TOpenOptions& options) {
     if (options.Contains(TOpenOption::ofAllowMultiSelect))
         return QFileDialog::ExistingFiles;
@@ -22,18 +20,6 @@ QFileDialog::FileMode FileModeFor(const TOpenOptions& options) {
 }
 
 } // namespace
-
-TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {
-    ++LiveDialogs;
-}
-
-TOpenDialog::~TOpenDialog() {
-    --LiveDialogs;
-}
-
-int TOpenDialog::LiveCount() {
-    return LiveDialogs;
-}
 
 void TOpenDialog::SetNextAnswer(TAnswer answer) {
     Answers().push_back(std::move(answer));
@@ -45,7 +31,7 @@ bool TOpenDialog::Execute() {
         Answers().pop_front();
         return answer(*this);
     }
-    QFileDialog dialog(qobject_cast<QWidget*>(parent()), Title);
+    QFileDialog dialog(FOwner, Title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(FileModeFor(Options));
     if (Options.Contains(TOpenOption::ofReadOnly))

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+
+class QWidget;
 
 // Options of the open-file dialog, as a set of flags.
 enum class TOpenOption : unsigned {
@@ -32,18 +34,20 @@ private:
     unsigned FBits = 0;
 };
 
-// The open-file dialog. Execute shows it modally, unless a test has queued an answer: then the
-// answer plays the user's part and no window opens.
-class TOpenDialog : public QObject {
+// The open-file dialog, made on the stack for one browse. Execute shows it modally over the
+// owner, unless a test has queued an answer: then the answer plays the user's part and no
+// window opens.
+class TOpenDialog {
 public:
-    explicit TOpenDialog(QObject* owner);
-    ~TOpenDialog() override;
+    explicit TOpenDialog(QWidget* owner = nullptr) : FOwner(owner) {}
 
     TOpenOptions Options{TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
     QString FileName;
     QString Title;
     QString DefaultExt;
     QString Filter; // "Description|pattern;pattern|Description|pattern"
+
+    QWidget* Owner() const { return FOwner; }
 
     // True when the user confirmed a file, now in FileName.
     bool Execute();
@@ -52,8 +56,9 @@ public:
     // would have answered and may set FileName.
     using TAnswer = std::function<bool(TOpenDialog&)>;
     static void SetNextAnswer(TAnswer answer);
-    // How many dialogs exist right now.
-    static int LiveCount();
+
+private:
+    QWidget* FOwner;
 };
 
 // The filter text in Qt's form: "Description (pattern pattern);;..."

@@ -5,16 +5,21 @@
 
 // A destination for a printer of the print spooler: one RAW document named
 // "Quillmar Print Job", started in direct-channel mode where the spooler accepts it, else as
-// a plain document with one page.
+// a plain document with one page. A printer that cannot be opened, a refused document, a failed
+// write and a job the spooler did not take raise EPrinterError naming the printer and the
+// spooler's reason.
 class TPrinterWindows final : public TPrinterObj {
 public:
     explicit TPrinterWindows(std::string printerName) : FPrinterName(std::move(printerName)) {}
 
+    // True once the document is started; raises when the printer or the document is refused.
     bool Open() override;
-    // Ends the page (if one was started), the document and the printer; raises nothing.
+    // Ends the page (if one was started), the document and the printer; raises when the
+    // spooler did not take the job.
     void Close() override;
+    // Releases the printer at once; the spooler ends the document where that needs no wait.
     void Abort() noexcept override;
-    // One spooler write; done is what the spooler reports, 0 on failure. Raises nothing.
+    // Hands the bytes to the spooler. done counts fewer only when the user gave up the wait.
     void Write(const void* buffer, int32_t count, int32_t& done) override;
 
     const std::string& PrinterName() const noexcept { return FPrinterName; }
@@ -22,6 +27,9 @@ public:
     bool IsOpen() const noexcept { return FHandle != 0; }
 
 private:
+    // The spooler's last failure as this destination's error for operation.
+    EPrinterError SpoolerError(const std::string& operation) const;
+
     TPrinterHandle FHandle = 0;
     std::string FPrinterName;
     bool FPageStarted = false;

@@ -25,8 +25,7 @@ void RunJob(const TJobWindow& window, TPrinterObj& destination) {
     }
 }
 
-void OpenRunAndClose(TJobWindow& window) {
-    std::unique_ptr<TPrinterObj> destination = CreateDestination(window);
+void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
     if (!destination || !destination->Open())
         return;
     try {
@@ -75,10 +74,15 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window) {
 }
 
 void RunPrintJob(TJobWindow& window) {
+    // Building a destination only keeps its name: nothing is opened before the run starts.
+    RunPrintJob(window, CreateDestination(window));
+}
+
+void RunPrintJob(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
     window.EnterBusyState();
     try {
         window.SetCancelRequested(false);
-        OpenRunAndClose(window);
+        OpenRunAndClose(window, std::move(destination));
     } catch (...) {
         window.LeaveBusyState();
         throw;

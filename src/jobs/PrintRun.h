@@ -14,3 +14,7 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window);
 // One print run: the window busy, the destination built, opened, given the job, closed and
 // freed, the window idle again, on every way out. Exceptions go on to the caller.
 void RunPrintJob(TJobWindow& window);
+
+// The same print run to a destination the caller built (none: nothing is sent), for a caller
+// whose destinations are not all pages of the window: a console names any device.
+void RunPrintJob(TJobWindow& window, std::unique_ptr<TPrinterObj> destination);

@@ -16,12 +16,18 @@ enum TRegValueType : uint32_t {
     REG_DWORD = 4,
 };
 
+// A value longer than this is never read: it counts as missing. A list entry is a file name,
+// an address or a number; a longer value is none of ours, and reading it would cost its whole
+// size in memory.
+constexpr uint32_t MaxRegistryValueSize = 64 * 1024;
+
 class IRegistryApi {
 public:
     virtual ~IRegistryApi() = default;
     // Opens a key with full access; create also creates it and every key above it.
     virtual int32_t OpenKey(const std::string& path, bool create, TRegKey& key) = 0;
-    // The type and size of a value; ERROR_FILE_NOT_FOUND when it does not exist.
+    // The type and size of a value; ERROR_FILE_NOT_FOUND when it does not exist (or is longer
+    // than MaxRegistryValueSize).
     virtual int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
                                    uint32_t& size) = 0;
     virtual int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // A print spooler interface shaped like the Windows spooler calls, so the spooler destination
 // keeps one set of rules on every platform. Tests may install a scripted fake.
+//
+// Every wait on the spooler is bounded and cut into slices that run the wait hook (Waits.h).
+// A call that fails says why through GetLastError and LastErrorText; a wait the user gave up
+// fails with ERROR_OPERATION_ABORTED.
 using TPrinterHandle = intptr_t; // 0: no printer
 
 constexpr uint32_t DI_CHANNEL = 1;
@@ -33,16 +39,37 @@ public:
     virtual uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) = 0;
     virtual uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) = 0;
     virtual bool StartPagePrinter(TPrinterHandle handle) = 0;
+    // Hands bytes to the document. A write whose wait the user gave up fails with
+    // ERROR_OPERATION_ABORTED, written counting what was taken before; any other failure is
+    // final for the document: every later write and its end fail too.
     virtual bool WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
                               uint32_t& written) = 0;
     virtual bool EndPagePrinter(TPrinterHandle handle) = 0;
+    // Ends the document and confirms that the spooler took the job: false when it refused the
+    // end of the document, or cancelled, aborted or lost the job.
     virtual bool EndDocPrinter(TPrinterHandle handle) = 0;
+    // Releases the printer at once. A document still open is ended where that needs no wait,
+    // otherwise dropped; nothing is confirmed.
     virtual bool ClosePrinter(TPrinterHandle handle) = 0;
-    // The names of the installed printers, in the spooler's order.
+    // The names of the installed printers, in the spooler's order; empty when it cannot tell.
     virtual std::vector<std::string> Printers() = 0;
+    // The code of the last failure, in Windows numbering.
+    virtual uint32_t GetLastError() = 0;
+    // The text for that failure: the spooler's own words where it gave some, as FormatMessage
+    // gives them on Windows.
+    virtual std::string LastErrorText() = 0;
+};
+
+// How long the spooler backend waits for the spooler.
+struct TSpoolerBounds {
+    std::chrono::milliseconds Connect{5000};     // reaching it
+    std::chrono::milliseconds Request{30000};    // its answer to one request, or taking data
+    std::chrono::milliseconds PrinterList{5000}; // the whole printer list
 };
 
 // The spooler backend in use; SetSpoolerApi(nullptr) puts the real one back.
 ISpoolerApi& SpoolerApi();
 void SetSpoolerApi(ISpoolerApi* api);
 ISpoolerApi& RealSpoolerApi();
+// A real backend of its own with other bounds (tests shorten them).
+std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds);

@@ -11,7 +11,10 @@ std::string UpperCaseAscii(std::string text) {
 }
 
 std::string SysErrorMessage(int code) {
-    std::string text = SystemTextForCode(code);
+    return TrimMessageEnd(SystemTextForCode(code));
+}
+
+std::string TrimMessageEnd(std::string text) {
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());
         if (last > ' ' && last != '.' && last != 0x7f)
@@ -19,4 +22,10 @@ std::string SysErrorMessage(int code) {
         text.pop_back();
     }
     return text;
+}
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
 }

@@ -1,11 +1,13 @@
 #include "IPPort.h"
 
+#include "Delivery.h"
+#include "IPName.h"
 #include "platform/ErrorCodes.h"
-#include "platform/StrToInt.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,35 @@ bool FSocketsStarted = false;
 void CleanUpSocketsAtExit() {
     if (FSocketsStarted)
         StopSockets();
+}
+
+// One connect attempt: the connected socket, or INVALID_SOCKET with the operation text and code
+// of the failure; no operation text when the wait was given up.
+struct TAttempt {
+    TSocket Socket = INVALID_SOCKET;
+    const char* Operation = nullptr;
+    int Error = 0;
+};
+
+TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address) {
+    TAttempt attempt;
+    const TSocket socket = api.Socket(address.Family, SOCK_STREAM_TYPE, 0);
+    if (socket == INVALID_SOCKET) {
+        attempt.Operation = "Open 4";
+        attempt.Error = api.WSAGetLastError();
+        return attempt;
+    }
+    if (api.Connect(socket, address) == 0) {
+        attempt.Socket = socket;
+        return attempt;
+    }
+    attempt.Error = api.WSAGetLastError();
+    // A socket whose connect failed or was given up is of no further use; the next Read or
+    // Write connects anew.
+    api.CloseSocket(socket);
+    if (attempt.Error != WSAEINTR)
+        attempt.Operation = attempt.Error == WSAECONNREFUSED ? "Open 5" : "Open 1";
+    return attempt;
 }
 
 } // namespace
@@ -36,42 +67,54 @@ void SetSocketsStarted(bool started) {
     FSocketsStarted = started;
 }
 
-TIPPort::TIPPort(const std::string& name) : FAddress(name) {
-    const auto colon = FAddress.find(':');
-    if (colon != std::string::npos) {
-        // Only the first colon splits; a later one makes the port text fail to convert.
-        FPortNumber = StrToInt(FAddress.substr(colon + 1));
-        FAddress.resize(colon);
-    }
+TIPPort::TIPPort(const std::string& name) {
+    TIPName parsed = ParseIPName(name);
+    FAddress = std::move(parsed.Host);
+    FPortNumber = parsed.PortNumber;
+    FHostKind = parsed.Kind;
 }
 
 TIPPort::~TIPPort() {
+    // Freed without Close or Abort: released without waiting, and nobody is left to tell.
     try {
-        Close();
+        ReleaseSocket();
     } catch (...) {
-        // Freed without an explicit Close: nobody is left to tell.
     }
 }
 
-void TIPPort::Open() {
+bool TIPPort::Open() {
     ISocketApi& api = SocketApi();
-    FSocket = api.Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
-    if (FSocket == INVALID_SOCKET)
-        RaiseError("Open 4", api.WSAGetLastError());
-    TSockAddrIn address;
-    address.Family = AF_INET_FAMILY;
-    // Port number: only the low 16 bits reach connect.
-    address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
-    address.Address = InetAddr(FAddress.c_str());
-    if (api.Connect(FSocket, address) != 0) {
-        const int error = api.WSAGetLastError();
-        if (error == WSAECONNREFUSED)
-            RaiseError("Open 5", WSAECONNREFUSED);
-        RaiseError("Open 1", error);
+    std::vector<TSockAddrIn> addresses;
+    if (FHostKind == THostKind::Ipv4) {
+        TSockAddrIn address;
+        address.Family = AF_INET_FAMILY;
+        address.Address = InetAddr(FAddress.c_str());
+        addresses.push_back(address);
+    } else {
+        const int found = api.GetAddrInfo(FAddress, FHostKind == THostKind::Ipv6, addresses);
+        if (found == WSAEINTR)
+            return false;
+        if (found != 0 || addresses.empty())
+            RaiseError("Open", found != 0 ? found : WSANO_DATA);
     }
+    // The first address that connects; when none does, the last one's failure tells why.
+    TAttempt attempt;
+    for (TSockAddrIn& address : addresses) {
+        // Port number: only the low 16 bits reach connect.
+        address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
+        attempt = TryConnect(api, address);
+        if (attempt.Socket != INVALID_SOCKET) {
+            FSocket = attempt.Socket;
+            FAccepted = 0;
+            return true;
+        }
+        if (!attempt.Operation)
+            return false;
+    }
+    RaiseError(attempt.Operation, attempt.Error);
 }
 
-void TIPPort::Close() {
+void TIPPort::ReleaseSocket() {
     if (FSocket == INVALID_SOCKET)
         return;
     ISocketApi& api = SocketApi();
@@ -81,28 +124,42 @@ void TIPPort::Close() {
         RaiseError("Close", api.WSAGetLastError());
 }
 
-void TIPPort::Abort() noexcept {
-    try {
-        Close();
-    } catch (...) {
-        // Aborting never raises: the job's own error is the one that matters.
+void TIPPort::Close() {
+    if (FSocket == INVALID_SOCKET)
+        return;
+    const int undelivered = AwaitDelivery(SocketApi(), FSocket);
+    if (undelivered != 0) {
+        Abort();
+        RaiseError("Close", undelivered);
     }
+    ReleaseSocket();
 }
 
-void TIPPort::EnsureOpen() {
+void TIPPort::Abort() noexcept {
     if (FSocket == INVALID_SOCKET)
-        Open();
+        return;
+    ISocketApi& api = SocketApi();
+    const TSocket socket = FSocket;
+    FSocket = INVALID_SOCKET;
+    // A reset tells the printer at once that the job ends here; nothing queued goes out.
+    api.SetSockOptLinger(socket, true, 0);
+    api.CloseSocket(socket);
+}
+
+bool TIPPort::EnsureOpen() {
+    return FSocket != INVALID_SOCKET || Open();
 }
 
 void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
-    EnsureOpen();
+    done = 0;
+    if (!EnsureOpen())
+        return;
     ISocketApi& api = SocketApi();
     uint32_t pending = 0;
     if (api.IoctlFionread(FSocket, pending) != 0)
         RaiseError("Read 1", api.WSAGetLastError());
     const int64_t n = std::min<int64_t>(count, pending);
-    done = 0;
     if (n < 1)
         return;
     done = api.Recv(FSocket, buffer, static_cast<int32_t>(n), 0);
@@ -112,23 +169,32 @@ void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
 
 void TIPPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
-    EnsureOpen();
     done = 0;
-    if (count == 0)
+    if (!EnsureOpen() || count == 0)
         return;
     ISocketApi& api = SocketApi();
-    done = api.Send(FSocket, buffer, count, 0);
-    if (done != SOCKET_ERROR)
-        return;
-    const int error = api.WSAGetLastError();
-    if (error != WSAECONNRESET)
-        RaiseError("Write", error);
-    // The printer dropped the connection: one reconnection, one resend of the whole buffer.
-    Close();
-    Open();
-    done = api.Send(FSocket, buffer, count, 0);
-    if (done == SOCKET_ERROR)
-        RaiseError("Write after Reconnect", api.WSAGetLastError());
+    int sent = api.Send(FSocket, buffer, count, 0);
+    if (sent == SOCKET_ERROR) {
+        const int error = api.WSAGetLastError();
+        if (error == WSAEINTR)
+            return; // given up before a byte was taken
+        if (error != WSAECONNRESET || FAccepted > 0)
+            RaiseError("Write", error);
+        // Reset before this connection took a byte: nothing of the job went out on it, so
+        // one new connection carries the whole buffer without a gap or a duplicate.
+        ReleaseSocket();
+        if (!Open())
+            return;
+        sent = api.Send(FSocket, buffer, count, 0);
+        if (sent == SOCKET_ERROR) {
+            const int again = api.WSAGetLastError();
+            if (again == WSAEINTR)
+                return;
+            RaiseError("Write after Reconnect", again);
+        }
+    }
+    FAccepted += sent;
+    done = sent;
 }
 
 void TIPPort::RaiseError(const std::string& operation, int32_t errorCode) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "IPName.h"
 #include "Port.h"
 #include "platform/Sockets.h"
 
 #include <string>
 
-// A printer reached over a raw TCP connection. The name is "address" or "address:port"
-// (port 9100 when none is given); the connection is made at the first Read or Write.
+// A printer reached over a raw TCP connection. The name is "address" or "address:port", the
+// address a dotted IPv4 address, a host name or an IPv6 address (see TIPName; port 9100 when
+// none is given). The connection is made at the first Read or Write, to the first of the
+// host's addresses that answers.
 class TIPPort final : public TPort {
 public:
     explicit TIPPort(const std::string& name);
@@ -14,21 +17,34 @@ public:
 
     void Read(void* buffer, int32_t count, int32_t& done) override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+    // Ends the job: shuts down the sending side and waits until the printer has taken every
+    // byte (see AwaitDelivery); raises "Close" when it did not, or when releasing fails.
     void Close() override;
+    // Resets the connection and releases it at once.
     void Abort() noexcept override;
 
-    void Open();
-    void EnsureOpen();
+    // Looks the host up if need be and connects; false when a wait was given up, and the port
+    // stays unconnected.
+    bool Open();
+    bool EnsureOpen();
     [[noreturn]] void RaiseError(const std::string& operation, int32_t errorCode);
 
     const std::string& Address() const noexcept { return FAddress; }
     int32_t PortNumber() const noexcept { return FPortNumber; }
+    THostKind HostKind() const noexcept { return FHostKind; }
     bool Connected() const noexcept { return FSocket != INVALID_SOCKET; }
 
 private:
+    // closesocket; "Close" when it fails. The port holds no socket afterwards in any case.
+    void ReleaseSocket();
+
     TSocket FSocket = INVALID_SOCKET;
     std::string FAddress;
     int32_t FPortNumber = 9100;
+    THostKind FHostKind = THostKind::Ipv4;
+    // Bytes the current connection has taken. Only while it is 0 can a new connection carry
+    // the job on without a gap or a duplicate at the printer.
+    int64_t FAccepted = 0;
 };
 
 // The socket library: started once, by the factory, when the first network port is made, and

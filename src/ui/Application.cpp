@@ -4,7 +4,8 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kestrolyn"));
-    setApplicationDisplayName(QStringLiteral("Kestrolyn"));
+    // No display name: Qt would append it to every title the window manager shows, and the
+    // titles are the program's own texts, exactly.
     // The main window ends the program itself when it is closed, once its handlers are done.
     setQuitOnLastWindowClosed(false);
 }

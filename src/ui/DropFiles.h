@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-// Files dropped on the window, read the way the shell hands them out: a count, then each name
-// into a buffer of a given size, and a release when done.
+// Files dropped on the window, read the way the shell hands them out: a count, then each name,
+// and a release when done.
 class TDropFiles {
 public:
     explicit TDropFiles(std::vector<std::string> names) : FNames(std::move(names)) {}
 
     int Count() const { return static_cast<int>(FNames.size()); }
-    // The name, cut to fit a buffer of bufferSize characters with its terminating zero.
-    std::string QueryFile(int index, size_t bufferSize) const;
+    // The whole name, byte for byte; empty for an index outside the drop.
+    std::string QueryFile(int index) const;
     void Release() { FReleased = true; }
     bool Released() const { return FReleased; }
 
@@ -22,8 +22,7 @@ private:
 
 class QMimeData;
 
-// The local files among dropped data, as 8-bit names, in the order they came.
+// The local files among dropped data, in the order they came: the file URLs of its URI list,
+// percent-decoded to the bytes of their names. Raises Exception "Invalid filename '<uri>'" for
+// a name that holds a zero byte, which no file can have.
 std::vector<std::string> DroppedLocalFiles(const QMimeData& data);
-
-// Each dropped name is read into a buffer of this many characters.
-constexpr size_t DropNameBuffer = 256;

@@ -25,11 +25,14 @@ TForm1::TForm1() {
     ConnectHandlers();
     Form1 = this;
     SetMainJobWindow(this);
+    FPreviousWaitHook = SetWaitHook([this] { return WaitHookRound(); });
     // The creation event: a failing step is shown, and the steps after it are skipped.
     RunGuarded([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() {
+    // From here on no wait may run this window's message loop or be given up.
+    SetWaitHook(std::move(FPreviousWaitHook));
     RunGuarded([this] { FormDestroy(this); });
     if (MainJobWindow() == this)
         SetMainJobWindow(nullptr);
@@ -44,17 +47,13 @@ void TForm1::ConnectHandlers() {
             [this] { Handle([this] { ExitBtnClick(ExitBtn); }); });
     connect(CancelBtn, &QPushButton::clicked, this,
             [this] { Handle([this] { CancelBtnClick(CancelBtn); }); });
+    WindowsPrinter->installEventFilter(this);
 }
 
 void TForm1::FormCreate(QObject*) {
     PrintOnDrop = true;
-    const std::vector<std::string> printers = SpoolerApi().Printers();
-    WindowsPrinterComboBox->clear();
-    for (const std::string& printer : printers)
-        WindowsPrinterComboBox->addItem(FromLocal8Bit(printer));
-    // The first printer of the list is the preset, not the system's default printer.
-    WindowsPrinterComboBox->setEditText(printers.empty() ? QString()
-                                                         : FromLocal8Bit(printers.front()));
+    // The printer list is asked for when its page is first shown: a slow scheduler never
+    // delays the window.
     JobSelectPageControl->setCurrentWidget(PrintFile);
     LoadRecentList(*IpPortName, PortListKey);
     LoadRecentList(*MacroToInvoke, MacroListKey);
@@ -63,6 +62,29 @@ void TForm1::FormCreate(QObject*) {
     IpPortName->setEditText(QString());
     FFirstActivation = true;
     PrinterSelectPageControl->setCurrentWidget(IpPrinter);
+}
+
+void TForm1::FillPrinterList() {
+    // Asking may let the message loop run, and a handler there may need the list too.
+    if (FPrinterList != TPrinterListState::Unasked)
+        return;
+    FPrinterList = TPrinterListState::Asking;
+    std::vector<std::string> printers;
+    try {
+        printers = SpoolerApi().Printers();
+    } catch (...) {
+        FPrinterList = TPrinterListState::Unasked; // asked again the next time
+        throw;
+    }
+    FPrinterList = TPrinterListState::Filled;
+    // A name entered before the list came (while the scheduler was asked) stays.
+    const QString entered = WindowsPrinterComboBox->currentText();
+    WindowsPrinterComboBox->clear();
+    for (const std::string& printer : printers)
+        WindowsPrinterComboBox->addItem(FromLocal8Bit(printer));
+    // The first printer of the list is the preset, not the system's default printer.
+    const QString preset = printers.empty() ? QString() : FromLocal8Bit(printers.front());
+    WindowsPrinterComboBox->setEditText(entered.isEmpty() ? preset : entered);
 }
 
 void TForm1::FormDestroy(QObject*) {
@@ -118,7 +140,7 @@ void TForm1::WMDropFiles(TDropFiles& drop) {
     try {
         const int count = drop.Count();
         for (int i = 0; i < count; ++i) {
-            FileToPrint->SetFileName(FromLocal8Bit(drop.QueryFile(i, DropNameBuffer)));
+            FileToPrint->SetFileName(FromLocal8Bit(drop.QueryFile(i)));
             if (PrintOnDrop)
                 RunPrintJob();
         }
@@ -130,78 +152,21 @@ void TForm1::WMDropFiles(TDropFiles& drop) {
 }
 
 void TForm1::RunPrintJob() {
+    // A window closed with a confirmed cancel starts no further run.
+    if (FCloseAfterRun)
+        return;
     ::RunPrintJob(*this);
-}
-
-TPrinterPage TForm1::ActivePrinterPage() const {
-    const QWidget* page = PrinterSelectPageControl->currentWidget();
-    if (page == WindowsPrinter)
-        return TPrinterPage::WindowsPrinter;
-    if (page == IpPrinter)
-        return TPrinterPage::IpPrinter;
-    if (page == LptPrinter)
-        return TPrinterPage::LptPrinter;
-    return TPrinterPage::MultiPrinter;
-}
-
-TJobPage TForm1::ActiveJobPage() const {
-    return JobSelectPageControl->currentWidget() == InvokeMacro ? TJobPage::InvokeMacro
-                                                                : TJobPage::PrintFile;
-}
-
-std::string TForm1::WindowsPrinterName() const {
-    return ToLocal8Bit(WindowsPrinterComboBox->currentText());
-}
-
-std::string TForm1::IpAddress() const {
-    return ToLocal8Bit(IpPortName->currentText());
-}
-
-int TForm1::LptIndex() const {
-    return LptSelect->ItemIndex();
-}
-
-std::string TForm1::MacroText() const {
-    return ToLocal8Bit(MacroToInvoke->currentText());
-}
-
-std::string TForm1::FileNameToPrint() const {
-    return ToLocal8Bit(FileToPrint->FileName());
-}
-
-void TForm1::EnterBusyState() {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    DragAcceptFiles(false);
-    PrintBtn->setEnabled(false);
-    ExitBtn->setEnabled(false);
-    CancelBtn->setEnabled(true);
-}
-
-void TForm1::LeaveBusyState() noexcept {
-    QApplication::restoreOverrideCursor();
-    CancelBtn->setEnabled(false);
-    PrintBtn->setEnabled(true);
-    ExitBtn->setEnabled(true);
-    DragAcceptFiles(true);
-}
-
-void TForm1::SetProgress(int percent) {
-    ProgressBar1->setValue(percent);
-}
-
-void TForm1::ProcessMessages() {
-    QCoreApplication::processEvents();
-}
-
-bool TForm1::ConfirmCancel() {
-    return ShowMessageBox(QStringLiteral("Do you want to cancel"), QStringLiteral("CANCEL"),
-                          TMsgButtons::YesNo, TMsgIcon::None) == TMsgResult::Yes;
 }
 
 void TForm1::Handle(const std::function<void()>& handler) {
     ++FHandlerDepth;
     RunGuarded(handler);
     --FHandlerDepth;
+    if (FHandlerDepth == 0 && FCloseAfterRun) {
+        // The run that a close cancelled is over and its outcome shown: now the close.
+        FCloseAfterRun = false;
+        close();
+    }
     if (FHandlerDepth == 0 && FQuitPending) {
         FQuitPending = false;
         QCoreApplication::quit();
@@ -209,6 +174,12 @@ void TForm1::Handle(const std::function<void()>& handler) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (FRunBusy) {
+        // The window stays until the run has ended.
+        event->ignore();
+        AskToCancelForClose();
+        return;
+    }
     QWidget::closeEvent(event);
     // Closing ends the program once control is back in the message loop: a handler that is
     // still running (a print run, its "Printing Done") finishes first.
@@ -235,10 +206,21 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
-    if (names.empty())
-        return;
-    event->acceptProposedAction();
-    TDropFiles drop(std::move(names));
-    Handle([&] { WMDropFiles(drop); });
+    Handle([&] {
+        std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
+        if (names.empty())
+            return;
+        event->acceptProposedAction();
+        TDropFiles drop(std::move(names));
+        WMDropFiles(drop);
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == WindowsPrinter && event->type() == QEvent::Show &&
+        FPrinterList == TPrinterListState::Unasked) {
+        // From the message loop, not inside the page's show: asking the scheduler may wait.
+        QTimer::singleShot(0, this, [this] { Handle([this] { FillPrinterList(); }); });
+    }
+    return QWidget::eventFilter(watched, event);
 }

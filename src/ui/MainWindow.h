@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DropFiles.h"
+#include "PageControl.h"
 #include "RadioGroup.h"
 #include "controls/FileNameEdit.h"
 #include "jobs/JobWindow.h"
+#include "platform/Waits.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,10 +13,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 // The program's one window: the job and destination pages, Print, Exit and Cancel, the
-// progress bar, and the three recent lists.
+// progress bar, and the three recent lists. While it exists it is the platform's wait hook:
+// every wait on a printer, device, scheduler, store or file lets its message loop run.
 class TForm1 : public QWidget, public TJobWindow {
 public:
     TForm1();
@@ -27,7 +32,7 @@ public:
     QWidget* InvokeMacro;
     QLabel* Label1;
     TFileNameEdit* FileToPrint;
-    QTabWidget* PrinterSelectPageControl;
+    TPageControl* PrinterSelectPageControl;
     QWidget* WindowsPrinter;
     QLabel* Label2;
     QComboBox* WindowsPrinterComboBox;
@@ -54,6 +59,9 @@ public:
     void CancelBtnClick(QObject* sender);
     void WMDropFiles(TDropFiles& drop);
     void RunPrintJob();
+    // Fills WindowsPrinterComboBox with the spooler's printers, once: when its page is first
+    // shown, or when a run needs it. The first printer is the preset for an empty text.
+    void FillPrinterList();
 
     // Lets the window accept, or refuse, files dropped on it.
     void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
@@ -74,11 +82,18 @@ public:
     void ProcessMessages() override;
     bool ConfirmCancel() override;
 
+    // The clock that paces the message loop during a run; tests may set their own.
+    using TClock = std::chrono::steady_clock;
+    void SetMessageLoopClock(std::function<TClock::time_point()> clock) {
+        FClock = std::move(clock);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildFromDescription();
@@ -88,9 +103,26 @@ private:
     // program once the outermost handler has returned.
     void Handle(const std::function<void()>& handler);
 
+    // One round of the message loop, with the bar showing the job's progress first.
+    void RunMessageRound();
+    bool MessageRoundDue() const;
+    TWaitVerdict WaitHookRound();
+    // The title bar's close during a run: "Do you want to cancel"; Yes cancels, then closes.
+    void AskToCancelForClose();
+
+    TWaitHook FPreviousWaitHook;
     bool FShownOnce = false;
     int FHandlerDepth = 0;
     bool FQuitPending = false;
+    enum class TPrinterListState { Unasked, Asking, Filled };
+    TPrinterListState FPrinterList = TPrinterListState::Unasked;
+    bool FRunBusy = false;
+    bool FCancelConfirmed = false;
+    bool FCloseAfterRun = false;
+    bool FCloseQuestionUp = false;
+    int FProgress = 0;
+    std::function<TClock::time_point()> FClock = TClock::now;
+    std::optional<TClock::time_point> FLastMessageRound;
 };
 
 // The program's main window, and whether a dropped file is printed at once.

@@ -2,6 +2,8 @@
 // pixels at 120 pixels per inch, scaled to the screen), caption, items and settings.
 #include "MainWindow.h"
 
+#include "Version.h"
+
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -55,7 +57,9 @@ int TForm1::Scaled(int pixels) const {
 
 void TForm1::BuildFromDescription() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Kestrolyn Version 0.4"));
+    // "Kestrolyn Version 0.4": major and minor of the project's version (a test pins the text).
+    setWindowTitle(QStringLiteral("Kestrolyn Version ") +
+                   QLatin1String(KestrolynVersionMajorMinor));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -109,7 +113,7 @@ void TForm1::BuildFromDescription() {
     MacroToInvoke = NewCombo(InvokeMacro, "MacroToInvoke");
     place(MacroToInvoke, 152, 40, 97, 24);
 
-    PrinterSelectPageControl = new QTabWidget(this);
+    PrinterSelectPageControl = new TPageControl(this);
     PrinterSelectPageControl->setObjectName(QStringLiteral("PrinterSelectPageControl"));
     place(PrinterSelectPageControl, 16, 152, 553, 81);
     WindowsPrinter = NewPage(PrinterSelectPageControl, "WindowsPrinter", "Windows Printer");
@@ -126,7 +130,7 @@ void TForm1::BuildFromDescription() {
     IpPortName = NewCombo(IpPrinter, "IpPortName");
     place(IpPortName, 152, 16, 145, 24);
     MultiPrinter = NewPage(PrinterSelectPageControl, "MultiPrinter", "Many Printers");
-    PrinterSelectPageControl->setTabVisible(PrinterSelectPageControl->indexOf(MultiPrinter), false);
+    PrinterSelectPageControl->HidePage(MultiPrinter);
 
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));

@@ -2,6 +2,7 @@
 
 #include "controls/Local8Bit.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,6 +42,8 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
         icon == TMsgIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
         buttons == TMsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
         QApplication::activeWindow());
+    // Texts hold addresses, names and macro texts as they were entered: never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return TMsgResult::Yes;
@@ -52,14 +55,11 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
 }
 
 QString ErrorBoxText(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return FromLocal8Bit(text);
+    return FromLocal8Bit(WithFullStop(message));
 }
 
 void ShowException(const std::exception& error) {
-    ShowMessageBox(ErrorBoxText(error.what()), QApplication::applicationDisplayName(),
+    ShowMessageBox(ErrorBoxText(error.what()), QString::fromLatin1(ApplicationTitle),
                    TMsgButtons::Ok, TMsgIcon::Error);
 }
 

@@ -19,10 +19,13 @@ struct TShownMessage {
     TMsgIcon Icon = TMsgIcon::None;
 };
 
-// Shows a modal message box and returns the button pressed. While a test has taken over the
-// boxes, each one is recorded and answered without a window.
+// Shows a modal message box, its text as plain text, and returns the button pressed. While a test
+// has taken over the boxes, each one is recorded and answered without a window.
 TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
                           TMsgIcon icon);
+
+// The application's title: the caption of the standard error box.
+constexpr const char* ApplicationTitle = "Kestrolyn";
 
 // The standard error box: the message, with a full stop added when its last character sorts
 // after ".", under the application's title, with the error icon and an OK button.

@@ -1,9 +1,11 @@
 #include "controls/FileNameEdit.h"
+#include "controls/Local8Bit.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -18,11 +20,26 @@ static void RestorePictureResource() {
 
 namespace {
 
-struct TChangeSpy {
-    std::vector<QObject*> Senders;
-    TNotifyEvent Handler() {
-        return [this](QObject* sender) { Senders.push_back(sender); };
+// Records the senders of the control's changes from both ends a host can use: the assigned
+// OnChange handler and the changed signal. The two must always agree.
+class TChangeSpy {
+public:
+    explicit TChangeSpy(TCustomEditGlyph& control) : FSignal(&control, &TCustomEditGlyph::changed) {
+        control.SetOnChange([this](QObject* sender) { FHandled.push_back(sender); });
     }
+
+    // The senders the handler saw; the test fails where the signal saw others.
+    std::vector<QObject*> Senders() const {
+        std::vector<QObject*> signalled;
+        for (const QList<QVariant>& arguments : FSignal)
+            signalled.push_back(arguments.at(0).value<QObject*>());
+        EXPECT_EQ(signalled, FHandled) << "the changed signal and OnChange disagree";
+        return FHandled;
+    }
+
+private:
+    std::vector<QObject*> FHandled;
+    QSignalSpy FSignal;
 };
 
 // Delivers the resize events a shown control would get.
@@ -75,37 +92,43 @@ TEST(FileNameEdit, AssigningOnResizeReplacesTheLayout) {
     EXPECT_EQ(edit.Button()->x(), 162);
 }
 
-TEST(FileNameEdit, UserChangesReachOnChangeWithTheComboBoxAsSender) {
+TEST(FileNameEdit, UserChangesReachOnChangeAndTheSignalWithTheComboBoxAsSender) {
     TFileNameEdit edit;
-    TChangeSpy spy;
-    edit.SetOnChange(spy.Handler());
+    TChangeSpy spy(edit);
     Settle(edit);
     edit.ComboBox()->addItems({"a.prn", "b.prn"});
     QTest::keyClicks(edit.ComboBox()->lineEdit(), "x");
-    ASSERT_EQ(spy.Senders.size(), 1u);
-    EXPECT_EQ(spy.Senders[0], edit.ComboBox());
+    EXPECT_EQ(spy.Senders(), std::vector<QObject*>{edit.ComboBox()});
     emit edit.ComboBox()->activated(1); // what picking an item from the list sends
-    ASSERT_EQ(spy.Senders.size(), 2u);
-    EXPECT_EQ(spy.Senders[1], edit.ComboBox());
+    EXPECT_EQ(spy.Senders(), (std::vector<QObject*>{edit.ComboBox(), edit.ComboBox()}));
     edit.SetFileName("set by the host");
-    EXPECT_EQ(spy.Senders.size(), 2u);
+    EXPECT_EQ(spy.Senders().size(), 2u);
     EXPECT_EQ(edit.FileName(), "set by the host");
     EXPECT_EQ(edit.ComboBox()->count(), 2);
 }
 
-TEST(FileNameEdit, ConfirmedBrowseSetsTheNameAndRaisesOnChangeOnce) {
+TEST(FileNameEdit, TheSignalNeedsNoOnChangeHandler) {
     TFileNameEdit edit;
-    TChangeSpy spy;
-    edit.SetOnChange(spy.Handler());
+    QSignalSpy changed(&edit, &TCustomEditGlyph::changed);
+    ASSERT_FALSE(static_cast<bool>(edit.OnChange()));
+    Settle(edit);
+    QTest::keyClicks(edit.ComboBox()->lineEdit(), "ab");
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(1).at(0).value<QObject*>(), edit.ComboBox());
+}
+
+TEST(FileNameEdit, ConfirmedBrowseSetsTheNameAndRaisesOneChange) {
+    TFileNameEdit edit;
+    TChangeSpy spy(edit);
     edit.SetTitle("Pick");
     edit.SetFilter("Print files|*.prn;*.pcl");
     edit.SetDefaultExt("prnx");
     EXPECT_EQ(edit.DefaultExt(), "prn");
     edit.SetFileName("old.prn");
-    TOpenDialog* seen = nullptr;
+    bool asked = false;
     TOpenDialog::SetNextAnswer([&](TOpenDialog& dialog) {
-        seen = &dialog;
-        EXPECT_EQ(dialog.parent(), &edit);
+        asked = true;
+        EXPECT_EQ(dialog.Owner(), &edit);
         EXPECT_TRUE(dialog.Options.Empty()); // not the dialog's own defaults
         EXPECT_EQ(dialog.FileName, "old.prn");
         EXPECT_EQ(dialog.Title, "Pick");
@@ -115,33 +138,45 @@ TEST(FileNameEdit, ConfirmedBrowseSetsTheNameAndRaisesOnChangeOnce) {
         return true;
     });
     edit.Button()->click();
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(TOpenDialog::LiveCount(), 0);
-    EXPECT_EQ(spy.Senders, std::vector<QObject*>{&edit});
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(spy.Senders(), std::vector<QObject*>{&edit});
     EXPECT_EQ(edit.FileName(), "old.prn");
 }
 
 TEST(FileNameEdit, CancelledBrowseChangesNothing) {
     TFileNameEdit edit;
-    TChangeSpy spy;
-    edit.SetOnChange(spy.Handler());
+    TChangeSpy spy(edit);
     TOpenDialog::SetNextAnswer([](TOpenDialog& dialog) {
         EXPECT_EQ(dialog.FileName, ""); // an empty text opens with an empty name
         dialog.FileName = "ignored.prn";
         return false;
     });
     edit.ButtonClick();
-    EXPECT_TRUE(spy.Senders.empty());
+    EXPECT_TRUE(spy.Senders().empty());
     EXPECT_EQ(edit.FileName(), "");
-    EXPECT_EQ(TOpenDialog::LiveCount(), 0);
 }
 
-TEST(FileNameEdit, DialogFailureDestroysTheDialogAndLeavesTheText) {
+TEST(FileNameEdit, NamesThatAreNotUtf8PassTheDialogWithTheirBytes) {
     TFileNameEdit edit;
+    edit.SetFileName(FromLocal8Bit("/tmp/old \xe9.prn"));
+    std::string offered;
+    TOpenDialog::SetNextAnswer([&](TOpenDialog& dialog) {
+        offered = ToLocal8Bit(dialog.FileName);
+        dialog.FileName = FromLocal8Bit("/tmp/caf\xe9 \xff.prn");
+        return true;
+    });
+    edit.Button()->click();
+    EXPECT_EQ(offered, "/tmp/old \xe9.prn");
+    EXPECT_EQ(ToLocal8Bit(edit.FileName()), "/tmp/caf\xe9 \xff.prn");
+}
+
+TEST(FileNameEdit, DialogFailureLeavesTheTextAndRaisesNoChange) {
+    TFileNameEdit edit;
+    TChangeSpy spy(edit);
     edit.SetFileName("kept.prn");
     TOpenDialog::SetNextAnswer([](TOpenDialog&) -> bool { throw std::runtime_error("boom"); });
     EXPECT_THROW(edit.ButtonClick(), std::runtime_error);
-    EXPECT_EQ(TOpenDialog::LiveCount(), 0);
+    EXPECT_TRUE(spy.Senders().empty());
     EXPECT_EQ(edit.FileName(), "kept.prn");
 }
 

@@ -1,15 +1,22 @@
 #include "destinations/PrinterWindows.h"
 #include "CapturePrinter.h"
 #include "jobs/MacroJob.h"
+#include "platform/Waits.h"
+#include "support/MessageOf.h"
 #include "support/PrivateCupsd.h"
 #include "support/ScriptedSpooler.h"
 
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using TClock = std::chrono::steady_clock;
 
 TEST(PrinterWindows, ChannelDocumentNeedsNoPage) {
     TScriptedSpooler spooler;
@@ -42,33 +49,102 @@ TEST(PrinterWindows, RefusedChannelFallsBackToOnePlainPage) {
     EXPECT_EQ(spooler.Plain.at(0).pOutputFile, nullptr);
 }
 
-TEST(PrinterWindows, UnknownPrinterOrRefusedDocumentGivesFalse) {
-    TScriptedSpooler spooler;
-    TPrinterWindows unknown("Nowhere");
-    EXPECT_FALSE(unknown.Open());
-    EXPECT_EQ(spooler.Calls, (Calls{"OpenPrinter Nowhere"}));
-
-    spooler.Calls.clear();
-    spooler.RefuseChannel = spooler.RefusePlain = true;
-    TPrinterWindows refused("Office");
-    EXPECT_FALSE(refused.Open());
-    EXPECT_FALSE(refused.IsOpen());
-    EXPECT_EQ(spooler.Calls,
-              (Calls{"OpenPrinter Office", "StartDoc2 42", "StartDoc1 42", "ClosePrinter"}));
+TEST(PrinterWindows, RefusedPrinterOrDocumentRaisesWithPrinterAndReason) {
+    const struct {
+        const char* Printer;
+        bool RefuseDocuments;
+        const char* Message;
+        Calls Expected;
+    } cases[] = {
+        {"Nowhere",
+         false,
+         "Error Open Nowhere. The printer name is invalid (1801)",
+         {"OpenPrinter Nowhere"}},
+        {"Office",
+         true,
+         "Error StartDoc Office. Queue not accepting jobs (4320)",
+         {"OpenPrinter Office", "StartDoc2 42", "StartDoc1 42", "ClosePrinter"}},
+    };
+    for (const auto& c : cases) {
+        TScriptedSpooler spooler;
+        spooler.RefuseChannel = spooler.RefusePlain = c.RefuseDocuments;
+        TPrinterWindows destination(c.Printer);
+        EXPECT_EQ(MessageOf([&] { destination.Open(); }), c.Message);
+        EXPECT_FALSE(destination.IsOpen());
+        EXPECT_EQ(spooler.Calls, c.Expected);
+    }
 }
 
-TEST(PrinterWindows, WritesReportWhatTheSpoolerTookAndNeverRaise) {
+TEST(PrinterWindows, FailedWriteRaisesWhileAnAbandonedOneGivesBackWhatWasTaken) {
     TScriptedSpooler spooler;
     TPrinterWindows destination("Office");
     ASSERT_TRUE(destination.Open());
     int32_t done = -1;
     spooler.TakeAtMost = 2;
-    destination.Write("abcd", 4, done);
+    EXPECT_EQ(MessageOf([&] { destination.Write("abcd", 4, done); }), "(nothing raised)");
     EXPECT_EQ(done, 2);
     spooler.FailWrites = true;
-    destination.Write("abcd", 4, done);
+    EXPECT_EQ(MessageOf([&] { destination.Write("abcd", 4, done); }),
+              "Error Write Office. The print scheduler closed the connection (1726)");
     EXPECT_EQ(done, 0);
-    destination.Close();
+    destination.Abort();
+}
+
+TEST(PrinterWindows, CloseRaisesForAJobNotTakenAfterReleasingThePrinter) {
+    TScriptedSpooler spooler;
+    spooler.RefuseChannel = true;
+    spooler.RefuseEndDoc = true;
+    TPrinterWindows destination("Office");
+    ASSERT_TRUE(destination.Open());
+    EXPECT_EQ(MessageOf([&] { destination.Close(); }),
+              "Error EndDoc Office. Job #7 was canceled (63)");
+    EXPECT_FALSE(destination.IsOpen());
+    EXPECT_EQ(spooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "StartDoc1 42",
+                                    "StartPage", "EndPage", "EndDoc", "ClosePrinter"}));
+}
+
+TEST(PrinterWindows, AbortReleasesAtOnceWithoutAskingForTheVerdict) {
+    for (const bool plain : {false, true}) {
+        TScriptedSpooler spooler;
+        spooler.RefuseChannel = plain;
+        spooler.RefuseEndDoc = true;
+        TPrinterWindows destination("Office");
+        ASSERT_TRUE(destination.Open());
+        spooler.Calls.clear();
+        destination.Abort();
+        destination.Abort(); // released once
+        EXPECT_FALSE(destination.IsOpen());
+        const Calls expected = plain ? Calls{"EndPage", "ClosePrinter"} : Calls{"ClosePrinter"};
+        EXPECT_EQ(spooler.Calls, expected);
+    }
+}
+
+// Offers the bytes in blocks of 1 KiB, as the file job does, until every byte was taken, a
+// write gave back nothing, or stop says so after a write; the number of bytes taken.
+size_t WriteAll(TPrinterObj& destination, const std::string& bytes,
+                const std::function<bool()>& stop = {}) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        int32_t done = 0;
+        const auto n = static_cast<int32_t>(std::min<size_t>(1024, bytes.size() - at));
+        destination.Write(bytes.data() + at, n, done);
+        at += static_cast<size_t>(std::max(done, 0));
+        if (done <= 0 || (stop && stop()))
+            break;
+    }
+    return at;
+}
+
+// The end of a job as the print run makes it: Close after the bytes went through, Abort after a
+// failure; the message of the failure, or "(nothing raised)".
+std::string FinishJob(TPrinterObj& destination, const std::string& rest) {
+    try {
+        WriteAll(destination, rest);
+    } catch (const Exception& e) {
+        destination.Abort();
+        return e.Message();
+    }
+    return MessageOf([&] { destination.Close(); });
 }
 
 class CupsSpoolerTest : public ::testing::Test {
@@ -82,18 +158,10 @@ protected:
 };
 
 TEST_F(CupsSpoolerTest, BytesAndMacroArriveUnchangedThroughARawQueue) {
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i)
-        bytes += static_cast<char>((i * 7 + i / 251) & 0xff);
+    const std::string bytes = PatternBytes(300000);
     TPrinterWindows destination("capture");
     ASSERT_TRUE(destination.Open());
-    for (size_t at = 0; at < bytes.size();) {
-        int32_t done = 0;
-        const auto n = static_cast<int32_t>(std::min<size_t>(1024, bytes.size() - at));
-        destination.Write(bytes.data() + at, n, done);
-        ASSERT_GT(done, 0);
-        at += static_cast<size_t>(done);
-    }
+    ASSERT_EQ(WriteAll(destination, bytes), bytes.size());
     destination.Close();
     ASSERT_TRUE(FPrinter.WaitForJobs(1));
     EXPECT_EQ(FPrinter.Jobs().at(0), bytes);
@@ -114,12 +182,175 @@ TEST_F(CupsSpoolerTest, EmptyDocumentStartsAndEnds) {
     EXPECT_EQ(FCupsd.JobCount("capture"), 1);
 }
 
-TEST_F(CupsSpoolerTest, UnknownPrinterOpensNothingAndCreatesNoJob) {
-    TPrinterWindows destination("no-such-queue");
-    EXPECT_FALSE(destination.Open());
-    TPrinterWindows empty("");
-    EXPECT_FALSE(empty.Open());
-    EXPECT_EQ(FCupsd.JobCount(""), 0);
+TEST_F(CupsSpoolerTest, PrinterThatCannotTakeTheJobIsAnErrorNamingItAndTheReason) {
+    const std::string missingScheduler = FCupsd.Socket() + ".missing";
+    const struct {
+        const char* What;
+        const char* Printer;
+        bool Reject;
+        const std::string* Server;
+        std::string Start;
+        const char* End;
+    } cases[] = {
+        {"unknown queue", "no-such-queue", false, nullptr, "Error Open no-such-queue. ", "(1801)"},
+        {"no name", "", false, nullptr, "Error Open . The printer name is invalid", "(1801)"},
+        {"no scheduler", "capture", false, &missingScheduler,
+         "Error Open capture. The print scheduler cannot be reached at " + missingScheduler,
+         "(1722)"},
+        {"queue that rejects jobs", "capture", true, nullptr, "Error StartDoc capture. ", "(4320)"},
+    };
+    for (const auto& c : cases) {
+        if (c.Reject) {
+            ASSERT_TRUE(FCupsd.RejectJobs(c.Printer));
+        }
+        cupsSetServer(c.Server ? c.Server->c_str() : FCupsd.Socket().c_str());
+        TPrinterWindows destination(c.Printer);
+        const std::string message = MessageOf([&] { destination.Open(); });
+        cupsSetServer(FCupsd.Socket().c_str());
+        EXPECT_THAT(message, StartsWith(c.Start)) << c.What;
+        EXPECT_THAT(message, EndsWith(c.End)) << c.What;
+        EXPECT_FALSE(destination.IsOpen()) << c.What;
+    }
+    EXPECT_EQ(FCupsd.JobCount("capture"), 0);
+}
+
+TEST_F(CupsSpoolerTest, JobCancelledInTheSchedulerMidStreamIsAnError) {
+    TPrinterWindows destination("capture");
+    ASSERT_TRUE(destination.Open());
+    ASSERT_EQ(WriteAll(destination, PatternBytes(200000)), 200000u);
+    const int job = FCupsd.ActiveJobId("capture");
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "capture", job, 0), IPP_STATUS_OK);
+    const std::string message = FinishJob(destination, PatternBytes(200000, 3));
+    EXPECT_THAT(message, StartsWith("Error EndDoc capture. ")) << message;
+    EXPECT_THAT(message, EndsWith("(63)")) << message;
+}
+
+TEST_F(CupsSpoolerTest, SchedulerKilledMidJobIsAnError) {
+    TPrinterWindows destination("capture");
+    ASSERT_TRUE(destination.Open());
+    ASSERT_EQ(WriteAll(destination, PatternBytes(200000)), 200000u);
+    FCupsd.Signal(SIGKILL);
+    const std::string message = FinishJob(destination, PatternBytes(200000, 3));
+    EXPECT_THAT(message, HasSubstr(" capture. The print scheduler closed the connection (1726)"))
+        << message;
+    EXPECT_FALSE(destination.IsOpen());
+}
+
+// The wait hook's calls while a test runs, and the longest time between two of them.
+class THookRecorder {
+public:
+    explicit THookRecorder(std::function<TWaitVerdict(int calls)> verdict = {})
+        : FVerdict(std::move(verdict)), FHook([this] { return OnCall(); }) {}
+    int Calls() const { return FCalls; }
+    std::chrono::milliseconds LongestGap() const { return FLongestGap; }
+
+private:
+    TWaitVerdict OnCall() {
+        const auto now = TClock::now();
+        if (FCalls++ > 0)
+            FLongestGap = std::max(
+                FLongestGap, std::chrono::duration_cast<std::chrono::milliseconds>(now - FLast));
+        FLast = now;
+        return FVerdict ? FVerdict(FCalls) : TWaitVerdict::Continue;
+    }
+
+    std::function<TWaitVerdict(int)> FVerdict;
+    int FCalls = 0;
+    std::chrono::milliseconds FLongestGap{0};
+    TClock::time_point FLast;
+    TScopedWaitHook FHook;
+};
+
+std::chrono::milliseconds Since(TClock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start);
+}
+
+// A scheduler that is alive but stopped (SIGSTOP); the spooler in use has short bounds. A
+// watchdog continues the scheduler should a test hang, so every wait stays bounded.
+class StoppedSchedulerTest : public CupsSpoolerTest {
+protected:
+    void SetUp() override {
+        CupsSpoolerTest::SetUp();
+        FSpooler = NewSpoolerApi(
+            {std::chrono::seconds(5), std::chrono::seconds(2), std::chrono::seconds(1)});
+        SetSpoolerApi(FSpooler.get());
+        FWatchdog = std::thread([this] {
+            std::unique_lock lock(FMutex);
+            if (!FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; }))
+                FCupsd.Signal(SIGCONT);
+        });
+    }
+    void TearDown() override {
+        SetSpoolerApi(nullptr);
+        {
+            std::lock_guard lock(FMutex);
+            FEnded = true;
+        }
+        FDone.notify_all();
+        if (FWatchdog.joinable())
+            FWatchdog.join();
+        FCupsd.Signal(SIGCONT);
+    }
+
+    std::unique_ptr<ISpoolerApi> FSpooler;
+    std::thread FWatchdog;
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FEnded = false;
+};
+
+TEST_F(StoppedSchedulerTest, RequestsEndWithinTheirBoundsWhileTheHookKeepsRunning) {
+    FCupsd.Signal(SIGSTOP);
+    THookRecorder hook;
+    auto start = TClock::now();
+    EXPECT_TRUE(FSpooler->Printers().empty());
+    EXPECT_LT(Since(start), std::chrono::seconds(4)); // the list's bound is 1 s
+    TPrinterWindows destination("capture");
+    start = TClock::now();
+    EXPECT_EQ(MessageOf([&] { destination.Open(); }),
+              "Error Open capture. The print scheduler did not answer in time (1460)");
+    EXPECT_LT(Since(start), std::chrono::seconds(5)); // a request's bound is 2 s
+    EXPECT_GE(hook.Calls(), 20);
+    // libcups' own request calls wait up to 1 s where no hook runs; these never do.
+    EXPECT_LT(hook.LongestGap(), std::chrono::milliseconds(800));
+}
+
+TEST_F(StoppedSchedulerTest, AbandonEndsAWaitPromptly) {
+    FSpooler = NewSpoolerApi(
+        {std::chrono::seconds(5), std::chrono::seconds(60), std::chrono::seconds(60)});
+    SetSpoolerApi(FSpooler.get());
+    FCupsd.Signal(SIGSTOP);
+    THookRecorder hook(
+        [](int calls) { return calls >= 5 ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    TPrinterWindows destination("capture");
+    const auto start = TClock::now();
+    EXPECT_EQ(MessageOf([&] { destination.Open(); }),
+              "Error Open capture. Operation canceled (995)");
+    EXPECT_LT(Since(start), std::chrono::seconds(10));
+}
+
+TEST_F(StoppedSchedulerTest, WriteGivenUpInAStallGoesOnWithNothingLostOrTwice) {
+    const std::string bytes = PatternBytes(4 * 1024 * 1024);
+    TPrinterWindows destination("capture");
+    ASSERT_TRUE(destination.Open());
+    FCupsd.Signal(SIGSTOP);
+    bool abandoned = false;
+    THookRecorder hook([&](int calls) {
+        if (calls < 5 || abandoned)
+            return TWaitVerdict::Continue;
+        abandoned = true;
+        return TWaitVerdict::Abandon;
+    });
+    size_t at = WriteAll(destination, bytes, [&] { return abandoned; });
+    ASSERT_TRUE(abandoned) << "the scheduler never stalled";
+    ASSERT_LT(at, bytes.size());
+    FCupsd.Signal(SIGCONT);
+    at += WriteAll(destination, bytes.substr(at));
+    ASSERT_EQ(at, bytes.size());
+    destination.Close();
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_TRUE(FPrinter.Jobs().at(0) == bytes);
 }
 
 TEST_F(CupsSpoolerTest, PrinterListHoldsTheQueue) {

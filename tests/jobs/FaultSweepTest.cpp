@@ -3,9 +3,10 @@
 #include "platform/Exceptions.h"
 #include "ports/Port.h"
 #include "support/FakeJobWindow.h"
+#include "support/GiveUpHook.h"
+#include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,127 +27,184 @@ std::string RunFile(TFakeJobWindow& window, const std::string& path) {
     window.FileName = path;
     try {
         RunPrintJob(window);
-    } catch (const EPortError& e) {
+    } catch (const Exception& e) {
         return e.Message();
     }
     return {};
 }
 
-TEST(FaultSweep, ThreeHundredJobsEndCompleteOrWithThePortsError) {
+// What one run left at the printer, judged: the whole file and no error, or an error and at
+// most the start of the file. Connections that brought nothing (a reset met before a byte was
+// taken, then one new connection) are allowed; a second piece, a gap or a duplicate is not.
+void ExpectDeliveredOrError(TCapturePrinter& printer, size_t firstJob, size_t connections,
+                            const std::string& bytes, const std::string& error,
+                            const std::string& label) {
+    ASSERT_TRUE(printer.WaitForJobs(connections)) << label;
+    ASSERT_EQ(printer.JobCount(), connections) << label;
+    std::vector<std::string> pieces;
+    for (size_t i = firstJob; i < connections; ++i) {
+        if (printer.JobSize(i) > 0)
+            pieces.push_back(printer.Job(i));
+    }
+    ASSERT_LE(pieces.size(), 1u) << label << ": the printer got the job in pieces";
+    if (error.empty()) {
+        EXPECT_EQ(pieces.size(), bytes.empty() ? 0u : 1u) << label;
+        EXPECT_TRUE(pieces.empty() || pieces[0] == bytes) << label << ": success, not all sent";
+        return;
+    }
+    EXPECT_TRUE(pieces.empty() ||
+                (pieces[0].size() < bytes.size() && pieces[0] == bytes.substr(0, pieces[0].size())))
+        << label << ": " << error;
+}
+
+TEST(FaultSweep, EveryRunToAPrinterThatEndsConnectionsBeforeReadingIsAnError) {
+    TTempDir dir;
+    const std::string path = dir.Write("a.prn", PatternBytes(3000));
+    for (const TCaptureEnd end : {TCaptureEnd::Reset, TCaptureEnd::Close}) {
+        TCaptureOptions options;
+        options.EveryConnection = {end, 0};
+        TCapturePrinter printer(options);
+        TScriptedSockets sockets;
+        TFakeJobWindow window;
+        window.Address = printer.Address();
+        for (int run = 0; run < 20; ++run) {
+            const std::string error = RunFile(window, path);
+            EXPECT_EQ(error.rfind("Error ", 0), 0u) << run << ": " << error;
+        }
+        ASSERT_TRUE(printer.WaitForJobs(static_cast<size_t>(sockets.Connects)));
+        for (size_t i = 0; i < printer.JobCount(); ++i)
+            EXPECT_EQ(printer.JobSize(i), 0u);
+    }
+}
+
+TEST(FaultSweep, PrinterThatEndsTheConnectionMidJobGetsOnePrefixAndTheRunAnError) {
+    TTempDir dir;
+    const struct {
+        TCaptureEnd End;
+        size_t Size;
+    } cases[] = {{TCaptureEnd::Reset, 300000}, {TCaptureEnd::Close, 1 << 20}};
+    for (const auto& c : cases) {
+        const std::string bytes = PatternBytes(c.Size);
+        TCaptureOptions options;
+        options.EveryConnection = {c.End, 100000};
+        TCapturePrinter printer(options);
+        TScriptedSockets sockets;
+        TFakeJobWindow window;
+        window.Address = printer.Address();
+        const std::string error = RunFile(window, dir.Write("f.prn", bytes));
+        EXPECT_NE(error, "") << c.Size;
+        EXPECT_EQ(sockets.Connects, 1);
+        ExpectDeliveredOrError(printer, 0, 1, bytes, error, std::to_string(c.Size));
+        EXPECT_EQ(printer.JobSize(0), 100000u);
+    }
+}
+
+TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
     TTempDir dir;
     TCaptureOptions options;
     options.Lifetime = std::chrono::seconds(600);
     TCapturePrinter printer(options);
+    TScriptedSockets sockets; // counts the connections each run makes
     TFakeJobWindow window;
-    window.Address = "127.0.0.1:" + std::to_string(printer.Port());
+    window.Address = printer.Address();
     const size_t sizes[] = {0, 1, 1023, 1024, 1025, 4096, 65536, 300001, 1 << 20, (3 << 20) + 7};
     std::vector<std::string> files;
     for (size_t i = 0; i < std::size(sizes); ++i)
         files.push_back(dir.Write("f" + std::to_string(i), PatternBytes(sizes[i], unsigned(i))));
-    // Reset jobs get the largest file, so the reset meets a send that is still under way.
-    const std::string& large = files.back();
-    const std::string largeBytes = ReadWholeFile(large);
+    // Faults meet the largest file, so they meet a send that is still under way; a reset at
+    // once meets a connection that has taken nothing yet.
+    const struct {
+        int Every;
+        TCaptureFault Fault;
+        size_t File;
+    } faults[] = {{19, {TCaptureEnd::Reset, 65536}, std::size(sizes) - 1},
+                  {9, {TCaptureEnd::Close, 100000}, std::size(sizes) - 1},
+                  {14, {TCaptureEnd::Reset, 0}, 7}};
 
     const size_t descriptorsBefore = OpenDescriptors();
-    size_t received = 0, resets = 0, reconnected = 0;
+    size_t errors = 0, faulty = 0;
     for (int job = 0; job < 300; ++job) {
-        const bool reset = job % 20 == 19;
-        const std::string& path = reset ? large : files[size_t(job) % files.size()];
-        const std::string bytes = reset ? largeBytes : ReadWholeFile(path);
-        if (reset)
-            printer.ResetNextConnectionAfter(65536);
-        const std::string error = RunFile(window, path);
-        if (bytes.empty()) {
-            EXPECT_EQ(error, "") << job; // nothing to send: no connection at all
-            continue;
+        size_t file = size_t(job) % files.size();
+        bool mustFail = false;
+        for (const auto& f : faults) {
+            if (job % 20 != f.Every)
+                continue;
+            printer.FaultNextConnection(f.Fault);
+            file = f.File;
+            mustFail = f.Fault.After > 0;
+            ++faulty;
         }
-        if (!reset) {
-            EXPECT_EQ(error, "") << job;
-            ASSERT_TRUE(printer.WaitForJobs(++received)) << job;
-            EXPECT_TRUE(printer.Job(received - 1) == bytes) << job;
-            continue;
+        const std::string bytes = ReadWholeFile(files[file]);
+        const size_t firstJob = static_cast<size_t>(sockets.Connects);
+        const std::string error = RunFile(window, files[file]);
+        const std::string label = "job " + std::to_string(job);
+        if (mustFail) {
+            EXPECT_NE(error, "") << label;
+        } else if (job % 20 != 14) {
+            EXPECT_EQ(error, "") << label;
         }
-        ASSERT_TRUE(printer.WaitForReset(std::chrono::seconds(20), ++resets)) << job;
-        if (!error.empty()) {
-            // The port's error: an acceptable end. Let every connection it made finish.
-            for (int i = 0; i < 200 && printer.JobCount() != printer.ConnectionCount(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            received = printer.JobCount();
-            continue;
-        }
-        // One reconnection: the first connection holds a prefix, the second the rest of the
-        // file from the start of the block whose send met the reset.
-        ++reconnected;
-        received += 2;
-        ASSERT_TRUE(printer.WaitForJobs(received)) << job;
-        ASSERT_EQ(printer.JobCount(), received) << job;
-        const std::string first = printer.Job(received - 2);
-        const std::string second = printer.Job(received - 1);
-        EXPECT_EQ(first, bytes.substr(0, first.size())) << job;
-        ASSERT_FALSE(second.empty()) << job;
-        const size_t start = bytes.size() - second.size();
-        EXPECT_EQ(start % 1024, 0u) << job;
-        EXPECT_TRUE(second == bytes.substr(start)) << job;
+        errors += !error.empty();
+        ExpectDeliveredOrError(printer, firstJob, static_cast<size_t>(sockets.Connects), bytes,
+                               error, label);
+        if (HasFatalFailure())
+            return;
     }
-    EXPECT_EQ(resets, 15u);
-    EXPECT_GT(reconnected, 0u); // the reconnection path was taken, not only errors
-    std::printf("reset jobs: %zu reconnected, %zu ended with the port's error\n", reconnected,
-                resets - reconnected);
+    EXPECT_EQ(faulty, 45u);
+    std::printf("%zu of %zu faulty jobs ended in an error, every other job was delivered whole\n",
+                errors, faulty);
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
     EXPECT_FALSE(window.Busy);
 }
 
-// A printer that stops reading: the run is blocked in a send; a Cancel click made meanwhile
-// takes effect right after that send returns.
-TEST(FaultSweep, CancelOfABlockedJobEndsItWithinOneWrite) {
+// A printer that stops reading: the run waits in a send while the window's loop goes on (the
+// hook stands for the window's); Cancel with Yes ends the run at once, with No it waits on and
+// the job is delivered whole once the printer reads again.
+TEST(FaultSweep, CancelOfABlockedJobIsAnsweredWhileThePrinterStillDoesNotRead) {
     TTempDir dir;
-    TCapturePrinter printer;
-    TFakeJobWindow window;
-    window.Address = "127.0.0.1:" + std::to_string(printer.Port());
-    window.Answers = {true};
-    std::atomic<bool> clicked{false};
-    int roundsAfterClick = 0;
-    window.OnProcessMessages = [&] {
-        if (!clicked)
-            return;
-        ++roundsAfterClick;
-        window.Cancel = true; // the click, delivered by the message loop
-    };
-    printer.SetPaused(true);
-    std::thread user([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        clicked = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string bytes = PatternBytes(32 << 20);
+    const std::string path = dir.Write("big.prn", bytes);
+    for (const bool yes : {true, false}) {
+        TCaptureOptions options;
+        options.Paused = true;
+        TCapturePrinter printer(options);
+        TFakeJobWindow window;
+        window.Address = printer.Address();
+        window.Answers = {yes};
+        int blockedRounds = 0;
+        TScopedWaitHook hook([&] {
+            if (++blockedRounds == 20)
+                window.Cancel = true; // the click, delivered by the message loop
+            if (!yes && window.Questions == 1)
+                printer.SetPaused(false); // after No, the printer comes back
+            return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+        });
+        const std::string error = RunFile(window, path);
+        EXPECT_EQ(window.Questions, 1);
+        EXPECT_FALSE(window.Busy);
         printer.SetPaused(false);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    window.FileName = dir.Write("big.prn", PatternBytes(64 << 20));
-    try {
-        RunPrintJob(window);
-        ADD_FAILURE() << "not cancelled";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Canceled by user");
+        ASSERT_TRUE(printer.WaitForJobs(1));
+        if (yes) {
+            EXPECT_EQ(error, "Canceled by user");
+            EXPECT_LT(printer.JobSize(0), bytes.size());
+            EXPECT_TRUE(printer.Job(0) == bytes.substr(0, printer.JobSize(0)));
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(printer.Job(0) == bytes);
+        }
     }
-    user.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
-    EXPECT_EQ(roundsAfterClick, 1);
-    EXPECT_FALSE(window.Busy);
 }
 
 TEST(FaultSweep, PrinterThatDisappearsWhileBlockedEndsTheRunWithAnError) {
     TTempDir dir;
-    auto printer = std::make_unique<TCapturePrinter>();
+    const std::string path = dir.Write("big.prn", PatternBytes(64 << 20));
+    TCapturePrinter printer;
     TFakeJobWindow window;
-    window.Address = "127.0.0.1:" + std::to_string(printer->Port());
-    printer->SetPaused(true);
-    std::thread gone([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        printer->Stop();
-    });
-    const std::string error = RunFile(window, dir.Write("big.prn", PatternBytes(64 << 20)));
-    gone.join();
-    EXPECT_EQ(error.rfind("Error ", 0), 0u) << error;
-    EXPECT_NE(error.find("127.0.0.1."), std::string::npos) << error;
+    window.Address = printer.Address();
+    printer.SetPaused(true);
+    // The printer goes away while the run waits for it to read.
+    TGiveUpHook hook(0, [&] { printer.Stop(); });
+    EXPECT_EQ(RunFile(window, path), "Error Write 127.0.0.1. Connection reset by peer (10054)");
+    EXPECT_GT(hook.Calls(), 0);
     EXPECT_FALSE(window.Busy);
 }
 

@@ -8,6 +8,7 @@
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
+#include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
@@ -18,6 +19,10 @@
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// After a job that raised, the run aborts the destination: the spooler ends the document when it
+// releases the printer, without being asked for its verdict.
+const Calls AbortedAfterStart{"OpenPrinter Office", "StartDoc2 42", "ClosePrinter"};
 
 std::string MessageOfRun(TFakeJobWindow& window) {
     try {
@@ -54,6 +59,41 @@ std::string DestinationFor(const TJobWindow& window) {
     if (const auto* spooler = dynamic_cast<const TPrinterWindows*>(destination.get()))
         return "spooler " + spooler->PrinterName();
     return destination ? "other" : "none";
+}
+
+// Forwards to a destination the test keeps, so that a run can own and free it.
+class TForwardingDestination : public TPrinterObj {
+public:
+    TForwardingDestination(TPrinterObj& target, bool& freed) : FTarget(target), FFreed(freed) {}
+    ~TForwardingDestination() override { FFreed = true; }
+    bool Open() override { return FTarget.Open(); }
+    void Close() override { FTarget.Close(); }
+    void Abort() noexcept override { FTarget.Abort(); }
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
+        FTarget.Write(buffer, count, done);
+    }
+
+private:
+    TPrinterObj& FTarget;
+    bool& FFreed;
+};
+
+TEST_F(PrintRunTest, RunGivenItsDestinationSendsThereAndFreesIt) {
+    FWindow.PrinterPage = TPrinterPage::MultiPrinter; // the window's pages would build none
+    FWindow.JobPage = TJobPage::InvokeMacro;
+    FWindow.Macro = "5";
+    TRecordingDestination given;
+    bool freed = false;
+    RunPrintJob(FWindow, std::make_unique<TForwardingDestination>(given, freed));
+    EXPECT_EQ(given.Taken, MacroInvocation(5));
+    EXPECT_EQ(given.Closes, 1);
+    EXPECT_TRUE(freed);
+    ExpectIdleAfterOneRun();
+    EXPECT_FALSE(FWindow.Cancel);
+
+    RunPrintJob(FWindow, nullptr); // nothing to send to: the run returns normally
+    EXPECT_FALSE(FWindow.Busy);
+    EXPECT_EQ(FWindow.BusyLeft, 2);
 }
 
 TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
@@ -94,10 +134,10 @@ TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
     }
 }
 
-TEST_F(PrintRunTest, PrinterThatDoesNotOpenMeansNoJobAndNoClose) {
+TEST_F(PrintRunTest, PrinterThatDoesNotOpenIsAnErrorWithNoJobAndNoClose) {
     FWindow.PrinterName = "Nowhere";
     FWindow.FileName = FDir.Write("a.prn", "abc");
-    EXPECT_EQ(MessageOfRun(FWindow), "");
+    EXPECT_EQ(MessageOfRun(FWindow), "Error Open Nowhere. The printer name is invalid (1801)");
     EXPECT_EQ(FSpooler.Calls, Calls{"OpenPrinter Nowhere"});
     ExpectIdleAfterOneRun();
 }
@@ -129,8 +169,7 @@ TEST_F(PrintRunTest, MacroTextIsConvertedAfterOpen) {
         FWindow.Macro = c.Text;
         EXPECT_EQ(MessageOfRun(FWindow), c.Error) << c.Text;
         if (*c.Error) {
-            EXPECT_EQ(FSpooler.Calls,
-                      (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+            EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
         } else {
             EXPECT_EQ(FSpooler.Data, MacroInvocation(c.Number)) << c.Text;
         }
@@ -143,8 +182,7 @@ TEST_F(PrintRunTest, FileThatCannotBeOpenedStillClosesTheDestination) {
         FSpooler.Calls.clear();
         FWindow.FileName = name;
         EXPECT_EQ(MessageOfRun(FWindow), "File not found");
-        EXPECT_EQ(FSpooler.Calls,
-                  (Calls{"OpenPrinter Office", "StartDoc2 42", "EndDoc", "ClosePrinter"}));
+        EXPECT_EQ(FSpooler.Calls, AbortedAfterStart);
     }
 }
 
@@ -153,8 +191,8 @@ TEST_F(PrintRunTest, ConfirmedCancelEndsTheDocumentNormally) {
     FWindow.OnProcessMessages = [&] { FWindow.Cancel = true; };
     FWindow.Answers = {true};
     EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user");
-    EXPECT_EQ(FSpooler.Calls, (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "EndDoc",
-                                     "ClosePrinter"}));
+    EXPECT_EQ(FSpooler.Calls,
+              (Calls{"OpenPrinter Office", "StartDoc2 42", "Write 1024", "ClosePrinter"}));
     ExpectIdleAfterOneRun();
     EXPECT_TRUE(FWindow.Cancel);
 }

@@ -45,6 +45,25 @@ TEST(ErrorText, InOutErrorMessagesFollowTheCode) {
     EXPECT_EQ(EInOutError(32).ErrorCode(), 32);
 }
 
+TEST(ErrorText, FullStopFollowsOnlyCharactersSortingAfterIt) {
+    const struct {
+        const char* Message;
+        const char* Shown;
+    } cases[] = {
+        {"File not found", "File not found."},
+        {"Error Open 5 127.0.0.1. Connection refused (10061)",
+         "Error Open 5 127.0.0.1. Connection refused (10061)"}, // ")" sorts before "."
+        {"ends in a stop.", "ends in a stop."},
+        {"ends in a comma,", "ends in a comma,"},
+        {"ends in a blank ", "ends in a blank "},
+        {"I/O error 9", "I/O error 9."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFullStop(c.Message), c.Shown) << c.Message;
+    EXPECT_EQ(WithFullStop("bytes \xe9"), "bytes \xe9."); // above 7F sorts after the stop
+}
+
 TEST(ErrorText, UpperCaseTouchesOnlyAsciiLetters) {
     EXPECT_EQ(UpperCaseAscii("-close \xe9z"), "-CLOSE \xe9Z");
 }

@@ -1,10 +1,14 @@
 #include "platform/Registry.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
+#include "platform/Waits.h"
 #include "support/RegistryStore.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +92,137 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
                                                                            : ReadWholeFile(parent);
         EXPECT_EQ(before, after) << c.What;
     }
+}
+
+// Sets an environment variable, or removes it, for the lifetime of the object.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
+        if (const char* old = std::getenv(name))
+            FOld = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+    ~TScopedEnv() {
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+int ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+TEST(Registry, MissingFoldersOfTheStoreAreCreatedPrivate) {
+    TTempDir dir;
+    const struct {
+        const char* What;
+        std::optional<std::string> Store;
+        std::vector<std::string> Folders;
+    } cases[] = {
+        {"store named",
+         dir.Path("a/b/c/registry.sqlite3"),
+         {dir.Path("a"), dir.Path("a/b"), dir.Path("a/b/c")}},
+        {"fresh account without ~/.config",
+         std::nullopt,
+         {dir.Path("home/.config"), dir.Path("home/.config/kestrolyn")}},
+    };
+    ASSERT_EQ(::mkdir(dir.Path("home").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        TScopedEnv store("KESTROLYN_REGISTRY", c.Store);
+        TScopedEnv home("HOME", dir.Path("home"));
+        TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(Key, true)) << c.What;
+            registry.WriteString("0", "kept");
+        }
+        for (const std::string& folder : c.Folders)
+            EXPECT_EQ(ModeOf(folder), 0700) << c.What << ": " << folder;
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(Key, false)) << c.What;
+        EXPECT_EQ(registry.ReadString("0"), "kept") << c.What;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("home/.config/kestrolyn/registry.sqlite3")));
+}
+
+TEST(Registry, OverlongValueIsSkippedWhileTheValuesAroundItLoad) {
+    TTempRegistry store;
+    const std::string longest(MaxRegistryValueSize - 1, 'x');
+    store.Put(Key, "0", REG_SZ, std::string("before\0", 7));
+    store.Put(Key, "1", REG_SZ, longest + '\0');
+    store.Put(Key, "2", REG_SZ, longest + "y" + '\0');
+    store.Put(Key, "3", REG_SZ, std::string(8 * 1024 * 1024, 'z'));
+    store.Put(Key, "4", REG_SZ, std::string("after\0", 6));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    sqlite3_memory_highwater(1);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    EXPECT_EQ(registry.ReadString("0"), "before");
+    EXPECT_TRUE(registry.ReadString("1") == longest); // 64 KiB with its zero byte: still read
+    EXPECT_TRUE(registry.ReadString("2").empty());
+    EXPECT_TRUE(registry.ReadString("3").empty());
+    EXPECT_EQ(registry.ReadString("4"), "after");
+    // The 8 MiB value was never brought into memory.
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, 1024 * 1024);
+}
+
+using TClock = std::chrono::steady_clock;
+
+TEST(Registry, LoadingGivesUpOnAHeldLockWithinItsBoundWhileTheHookRuns) {
+    TTempRegistry store;
+    store.Put(Key, "0", REG_SZ, std::string("entry\0", 6));
+    const std::string before = ReadWholeFile(store.Path());
+    for (const bool abandon : {false, true}) {
+        int calls = 0;
+        TScopedWaitHook hook([&] {
+            ++calls;
+            return abandon ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+        });
+        TStoreLock lock(store.Path());
+        ASSERT_TRUE(lock.Held());
+        const auto start = TClock::now();
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(Key, false));
+        const auto waited = TClock::now() - start;
+        if (abandon) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_LT(waited, std::chrono::milliseconds(500));
+        } else {
+            EXPECT_GE(calls, 20);
+            EXPECT_GE(waited, std::chrono::milliseconds(1900));
+            EXPECT_LT(waited, std::chrono::seconds(4)); // the bound is 2 s
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(store.Path()), before);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_EQ(registry.ReadString("0"), "entry");
+}
+
+TEST(Registry, ReadsOfAKeyOpenedForLoadingShareOneBound) {
+    TTempRegistry store;
+    for (int n = 0; n <= 10; ++n)
+        store.Put(Key, std::to_string(n), REG_SZ, std::string("entry\0", 6));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    TStoreLock lock(store.Path());
+    ASSERT_TRUE(lock.Held());
+    const auto start = TClock::now();
+    for (int n = 0; n <= 10; ++n)
+        EXPECT_EQ(registry.ReadString(std::to_string(n)), "");
+    EXPECT_LT(TClock::now() - start, std::chrono::seconds(4)); // not 2 s for each value
 }
 
 const char* const ListKeys[] = {"SOFTWARE\\Quillmar\\Kestrolyn\\PortList",

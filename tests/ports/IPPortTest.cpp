@@ -1,5 +1,6 @@
 #include "ports/IPPort.h"
 #include "CapturePrinter.h"
+#include "LoopbackPeer.h"
 #include "platform/Exceptions.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedSockets.h"
@@ -15,23 +16,6 @@
 
 namespace {
 
-std::string Loopback(uint16_t port) {
-    return "127.0.0.1:" + std::to_string(port);
-}
-
-// A loopback port number that nothing listens on.
-uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    socklen_t len = sizeof sin;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    ::close(fd);
-    return ntohs(sin.sin_port);
-}
-
 void WriteAll(IPort& port, const std::string& bytes) {
     int32_t done = 0;
     port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
@@ -39,19 +23,33 @@ void WriteAll(IPort& port, const std::string& bytes) {
 }
 
 TEST(IPPort, NameGivesAddressAndPort) {
+    using enum THostKind;
     const struct {
         const char* Name;
         const char* Address;
         int32_t Port;
-    } cases[] = {{"192.0.2.10", "192.0.2.10", 9100},
-                 {"192.0.2.10:800", "192.0.2.10", 800},
-                 {"192.0.2.10:$FF", "192.0.2.10", 255},
-                 {"", "", 9100},
-                 {":7", "", 7}};
+        THostKind Kind;
+    } cases[] = {{"192.0.2.10", "192.0.2.10", 9100, Ipv4},
+                 {"192.0.2.10:800", "192.0.2.10", 800, Ipv4},
+                 {"192.0.2.10:$FF", "192.0.2.10", 255, Ipv4},
+                 {"0", "0", 9100, Ipv4},
+                 {"255.255.255.255:1", "255.255.255.255", 1, Ipv4},
+                 {"", "", 9100, Ipv4},
+                 {":7", "", 7, Ipv4},
+                 {"localhost", "localhost", 9100, Name},
+                 {"printer.example:631", "printer.example", 631, Name},
+                 {"192.0.2.300:9", "192.0.2.300", 9, Name},
+                 {"::1", "::1", 9100, Ipv6},
+                 {"2001:db8::10", "2001:db8::10", 9100, Ipv6},
+                 {"fe80::1%eth0", "fe80::1%eth0", 9100, Ipv6},
+                 {"[::1]", "::1", 9100, Ipv6},
+                 {"[2001:db8::10]:800", "2001:db8::10", 800, Ipv6},
+                 {"[::1]7", "[::1]7", 9100, Ipv6}};
     for (const auto& c : cases) {
         TIPPort port(c.Name);
         EXPECT_EQ(port.Address(), c.Address) << c.Name;
         EXPECT_EQ(port.PortNumber(), c.Port) << c.Name;
+        EXPECT_EQ(port.HostKind(), c.Kind) << c.Name;
         EXPECT_FALSE(port.Connected());
     }
 }
@@ -62,7 +60,10 @@ TEST(IPPort, MalformedPortTextIsAConversionError) {
         const char* Message;
     } cases[] = {{"192.0.2.10:abc", "'abc' is not a valid integer value"},
                  {"192.0.2.10:", "'' is not a valid integer value"},
-                 {"192.0.2.10:80:1", "'80:1' is not a valid integer value"}};
+                 {"192.0.2.10:80:1", "'80:1' is not a valid integer value"},
+                 {"printer.example:", "'' is not a valid integer value"},
+                 {"[::1]:abc", "'abc' is not a valid integer value"},
+                 {"[::1]:", "'' is not a valid integer value"}};
     TScriptedSockets sockets;
     for (const auto& c : cases) {
         EXPECT_THROW(TIPPort{c.Name}, EConvertError);
@@ -110,22 +111,13 @@ TEST(IPPort, WriteOfNothingConnectsAndSendsNothing) {
 }
 
 TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked) {
-    // A peer that answers, so there is something to read.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
-    ::listen(listener, 1);
-    socklen_t len = sizeof sin;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len);
-
-    TIPPort port(Loopback(ntohs(sin.sin_port)));
+    TLoopbackListener listener; // a peer that answers, so there is something to read
+    TIPPort port(Loopback(listener.Port()));
     char buffer[16] = {};
     int32_t done = -1;
     port.Read(buffer, sizeof buffer, done); // connects, nothing pending yet
     EXPECT_EQ(done, 0);
-    const int peer = ::accept(listener, nullptr, nullptr);
+    const int peer = listener.Accept();
     ASSERT_EQ(::send(peer, "status", 6, 0), 6);
     for (int i = 0; i < 200; ++i) { // bounded wait for the bytes to arrive
         port.Read(buffer, 0, done);
@@ -138,9 +130,8 @@ TEST(IPPort, ReadNeverWaitsAndTakesAtMostWhatIsPendingAndAsked) {
     EXPECT_EQ(std::string(buffer, 4), "stat");
     port.Read(buffer, sizeof buffer, done);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "us");
+    ::close(peer); // nothing was written: a printer that ends its side first took everything
     port.Close();
-    ::close(peer);
-    ::close(listener);
 }
 
 TEST(IPPort, RefusedConnectionIsOpen5) {
@@ -190,7 +181,26 @@ TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort) {
     }
 }
 
-TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer) {
+TEST(IPPort, ResetBeforeTheConnectionTookAByteReconnectsOnceWithTheWholeBuffer) {
+    TCaptureOptions options;
+    options.ResetFirstAfter = 0;
+    TCapturePrinter printer(options);
+    TScriptedSockets sockets;
+    const std::string bytes = PatternBytes(5000, 2);
+    TIPPort port(Loopback(printer.Port()));
+    WriteAll(port, ""); // connected, nothing sent
+    ASSERT_TRUE(printer.WaitForFaultEnds(1));
+    WriteAll(port, bytes);
+    port.Close();
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    EXPECT_EQ(sockets.Connects, 2);
+    EXPECT_EQ(printer.Jobs().at(0), "");
+    EXPECT_EQ(printer.Jobs().at(1), bytes);
+}
+
+// Bytes the first connection took may have reached the printer: sending the buffer again on a
+// new connection would duplicate them, sending only the rest would leave a gap.
+TEST(IPPort, ResetAfterTheConnectionTookBytesFailsTheWriteWithoutReconnecting) {
     TCaptureOptions options;
     options.ResetFirstAfter = 1000;
     TCapturePrinter printer(options);
@@ -198,15 +208,13 @@ TEST(IPPort, ResetDuringAJobReconnectsOnceAndResendsTheWholeBuffer) {
     const std::string first = PatternBytes(1000, 1), second = PatternBytes(5000, 2);
     TIPPort port(Loopback(printer.Port()));
     WriteAll(port, first);
-    ASSERT_TRUE(printer.WaitForReset());
-    // Sends into a reset connection fail: whatever the kernel still took before, the port
-    // must come back with one new connection carrying the whole second buffer.
-    WriteAll(port, second);
-    port.Close();
-    ASSERT_TRUE(printer.WaitForJobs(2));
-    EXPECT_EQ(sockets.Connects, 2);
-    EXPECT_EQ(printer.Jobs().at(0), first);
-    EXPECT_EQ(printer.Jobs().at(1), second);
+    ASSERT_TRUE(printer.WaitForFaultEnds(1));
+    int32_t done = 0;
+    EXPECT_EQ(MessageOf([&] { port.Write(second.data(), 5000, done); }),
+              "Error Write 127.0.0.1. Connection reset by peer (10054)");
+    port.Abort();
+    EXPECT_EQ(sockets.Connects, 1);
+    EXPECT_EQ(printer.Jobs(), std::vector<std::string>{first});
 }
 
 TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode) {
@@ -225,7 +233,7 @@ TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5) {
     TScriptedSockets sockets;
     TCapturePrinter printer;
     TIPPort port(Loopback(printer.Port()));
-    WriteAll(port, "a");
+    WriteAll(port, ""); // connected, nothing taken yet
     sockets.FailSendWith = {10054};
     sockets.FailConnectWith = 10061;
     int32_t done = 0;

@@ -84,6 +84,14 @@ struct TCleanupReporter : ISocketApi {
     int Send(TSocket, const void*, int32_t, int) override { return SOCKET_ERROR; }
     int Recv(TSocket, void*, int32_t, int) override { return SOCKET_ERROR; }
     int IoctlFionread(TSocket, uint32_t&) override { return SOCKET_ERROR; }
+    int IoctlOutq(TSocket, uint32_t&) override { return SOCKET_ERROR; }
+    int Shutdown(TSocket, int) override { return SOCKET_ERROR; }
+    int SelectRead(TSocket, int) override { return SOCKET_ERROR; }
+    int GetSockOptError(TSocket, int&) override { return SOCKET_ERROR; }
+    int SetSockOptLinger(TSocket, bool, uint16_t) override { return SOCKET_ERROR; }
+    int GetAddrInfo(const std::string&, bool, std::vector<TSockAddrIn>&) override {
+        return SOCKET_ERROR;
+    }
     int CloseSocket(TSocket) override { return SOCKET_ERROR; }
     int WSAGetLastError() override { return 0; }
 };

@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,8 +48,10 @@ public:
     TPrivateCupsd& operator=(const TPrivateCupsd&) = delete;
     ~TPrivateCupsd() {
         // Not our child (the script started it): ended by its process id, waited for, bounded.
+        // A stopped scheduler is continued, or it would never see the end signal.
         if (FPid > 0) {
             ::kill(FPid, SIGTERM);
+            ::kill(FPid, SIGCONT);
             for (int i = 0; i < 200 && Running(FPid); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             if (Running(FPid))
@@ -65,6 +68,36 @@ public:
     bool AddRawQueue(const std::string& name, uint16_t port) {
         return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-p", name, "-E", "-v",
                     "socket://127.0.0.1:" + std::to_string(port)}) == 0;
+    }
+
+    // The queue keeps its printer but refuses new jobs.
+    bool RejectJobs(const std::string& queue) {
+        return Run({"/usr/sbin/cupsreject", "-h", FSocket, queue}) == 0;
+    }
+
+    // Stops (SIGSTOP), continues (SIGCONT) or kills (SIGKILL) the scheduler. A killed one is
+    // waited for, bounded, and forgotten.
+    void Signal(int signal) {
+        if (FPid <= 0)
+            return;
+        ::kill(FPid, signal);
+        if (signal != SIGKILL)
+            return;
+        for (int i = 0; i < 200 && Running(FPid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        FPid = -1;
+    }
+
+    // The number of the newest job of a queue that is not finished yet; 0 when there is none.
+    int ActiveJobId(const std::string& queue) {
+        cups_job_t* jobs = nullptr;
+        const int count =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+        int id = 0;
+        for (int i = 0; i < count; ++i)
+            id = std::max(id, jobs[i].id);
+        cupsFreeJobs(count, jobs);
+        return id;
     }
 
     // Jobs the scheduler knows for a queue, finished or not.

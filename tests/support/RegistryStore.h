@@ -51,6 +51,29 @@ private:
     TTempDir FDir;
 };
 
+// Another program's connection holding the store's lock (BEGIN EXCLUSIVE) until it is freed.
+class TStoreLock {
+public:
+    explicit TStoreLock(const std::string& path) {
+        sqlite3_open(path.c_str(), &FDb);
+        FHeld = sqlite3_exec(FDb, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+    ~TStoreLock() { Release(); }
+    bool Held() const { return FHeld; }
+    void Release() {
+        if (FDb)
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(FDb);
+        FDb = nullptr;
+    }
+
+private:
+    sqlite3* FDb = nullptr;
+    bool FHeld = false;
+};
+
 inline bool StoreIntact(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

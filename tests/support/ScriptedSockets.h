@@ -19,8 +19,12 @@ public:
     int FailCloseWith = 0;         // next CloseSocket fails (after really closing)
     int FailIoctlWith = 0;
     int FailRecvWith = 0;
+    int FailShutdownWith = 0;
+    int FailLookupWith = 0;                // next GetAddrInfo fails with this code
+    std::vector<TSockAddrIn> LookupAnswer; // GetAddrInfo answers this when it is not empty
 
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
+    int Shutdowns = 0, HardCloses = 0, Lookups = 0;
     std::vector<TSockAddrIn> ConnectedTo;
 
     int WSAStartup(uint16_t) override {
@@ -64,6 +68,40 @@ public:
         if (Take(FailIoctlWith))
             return SOCKET_ERROR;
         return Real().IoctlFionread(socket, pending);
+    }
+    int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
+        FOwnError = false;
+        return Real().IoctlOutq(socket, unacknowledged);
+    }
+    int Shutdown(TSocket socket, int how) override {
+        ++Shutdowns;
+        if (Take(FailShutdownWith))
+            return SOCKET_ERROR;
+        return Real().Shutdown(socket, how);
+    }
+    int SelectRead(TSocket socket, int timeoutMs) override {
+        FOwnError = false;
+        return Real().SelectRead(socket, timeoutMs);
+    }
+    int GetSockOptError(TSocket socket, int& error) override {
+        FOwnError = false;
+        return Real().GetSockOptError(socket, error);
+    }
+    int SetSockOptLinger(TSocket socket, bool on, uint16_t seconds) override {
+        HardCloses += on && seconds == 0;
+        FOwnError = false;
+        return Real().SetSockOptLinger(socket, on, seconds);
+    }
+    int GetAddrInfo(const std::string& node, bool numericHost,
+                    std::vector<TSockAddrIn>& addresses) override {
+        ++Lookups;
+        if (Take(FailLookupWith))
+            return FLastError;
+        if (!LookupAnswer.empty()) {
+            addresses = LookupAnswer;
+            return 0;
+        }
+        return Real().GetAddrInfo(node, numericHost, addresses);
     }
     int CloseSocket(TSocket socket) override {
         ++Closes;

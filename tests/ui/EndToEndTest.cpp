@@ -104,6 +104,9 @@ TEST_F(EndToEndTest, FileAndMacroReachASpoolerPrinter) {
     ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
     const std::string bytes = PatternBytes(2 * 1024 * 1024 + 3);
     TForm1& w = NewWindow();
+    w.show();
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    Settle(); // the list is asked for when its page shows
     EXPECT_GE(w.WindowsPrinterComboBox->findText("capture"), 0);
     w.WindowsPrinterComboBox->setEditText("capture");
     w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("big.prn", bytes)));

@@ -1,23 +1,37 @@
+#include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "ports/Port.h"
 #include "support/RecordingRegistry.h"
 #include "support/ScriptedSpooler.h"
 #include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
 
 using MainWindowTest = WindowFixture;
 
+// A scripted spooler that counts how often the printer list is asked for.
+struct TCountingSpooler : TScriptedSpooler {
+    int Lists = 0;
+    std::vector<std::string> Printers() override {
+        ++Lists;
+        return TScriptedSpooler::Printers();
+    }
+};
+
 TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState) {
-    TScriptedSpooler spooler;
+    TCountingSpooler spooler;
     spooler.KnownPrinters = {"Office", "Lab"};
     PutList(PortListKey, {"192.0.2.10", "192.0.2.11"});
     PutList(MacroListKey, {"5", "7"});
     PutList(FileListKey, {"/tmp/a.prn"});
     TForm1& w = NewWindow();
     EXPECT_EQ(Form1, &w);
+    // Built from project(VERSION): a new version changes the title only together with this line.
     EXPECT_EQ(w.windowTitle(), "Kestrolyn Version 0.4");
     const double scale = w.logicalDpiX() / 120.0;
     EXPECT_EQ(w.size(), QSize(qRound(679 * scale), qRound(256 * scale)));
@@ -27,8 +41,9 @@ TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState) {
     EXPECT_EQ(w.PrinterSelectPageControl->currentWidget(), w.IpPrinter);
     EXPECT_FALSE(w.PrinterSelectPageControl->isTabVisible(3));
     EXPECT_EQ(w.PrinterSelectPageControl->tabText(3), "Many Printers");
-    EXPECT_EQ(ItemsOf(*w.WindowsPrinterComboBox), QStringList({"Office", "Lab"}));
-    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Office");
+    // The printer list waits for its page: creating the window never asks the scheduler.
+    EXPECT_EQ(spooler.Lists, 0);
+    EXPECT_EQ(w.WindowsPrinterComboBox->count(), 0);
     EXPECT_EQ(ItemsOf(*w.IpPortName), QStringList({"192.0.2.10", "192.0.2.11"}));
     EXPECT_EQ(w.IpPortName->currentText(), "");
     EXPECT_EQ(ItemsOf(*w.MacroToInvoke), QStringList({"5", "7"}));
@@ -48,12 +63,55 @@ TEST_F(MainWindowTest, CreatedWindowShowsItsInitialState) {
     EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
-TEST_F(MainWindowTest, NoPrinterInstalledLeavesThePrinterListEmpty) {
-    TScriptedSpooler spooler;
-    spooler.KnownPrinters = {};
+TEST_F(MainWindowTest, PrinterListIsAskedForWhenItsPageIsFirstShown) {
+    TCountingSpooler spooler;
+    spooler.KnownPrinters = {"Office", "Lab"};
     TForm1& w = NewWindow();
-    EXPECT_EQ(w.WindowsPrinterComboBox->count(), 0);
-    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "");
+    ShowAndSettle();
+    EXPECT_EQ(spooler.Lists, 0); // the "IP Printer" page is the one shown
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    Settle();
+    EXPECT_EQ(spooler.Lists, 1);
+    EXPECT_EQ(ItemsOf(*w.WindowsPrinterComboBox), QStringList({"Office", "Lab"}));
+    // The first printer of the list is the preset.
+    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Office");
+    w.WindowsPrinterComboBox->setEditText("Lab");
+    w.PrinterSelectPageControl->setCurrentWidget(w.IpPrinter);
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    Settle();
+    EXPECT_EQ(spooler.Lists, 1); // asked once
+    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Lab");
+}
+
+TEST_F(MainWindowTest, RunToASpoolerPrinterGetsThePresetWithoutThePageShown) {
+    const struct {
+        std::vector<std::string> Installed;
+        QString Entered;
+        QString Used;
+    } cases[] = {
+        {{"Office", "Lab"}, "", "Office"},
+        {{"Office", "Lab"}, "Lab", "Lab"}, // what was entered stays
+        {{}, "", ""},                      // no printer installed: no preset
+    };
+    for (const auto& c : cases) {
+        TCountingSpooler spooler;
+        spooler.KnownPrinters = c.Installed;
+        TForm1& w = NewWindow();
+        w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+        w.WindowsPrinterComboBox->setEditText(c.Entered);
+        w.JobSelectPageControl->setCurrentWidget(w.InvokeMacro);
+        w.MacroToInvoke->setEditText("5");
+        try {
+            w.RunPrintJob();
+        } catch (const Exception&) {
+            // an unknown printer may be an error; the name it was asked for is what counts
+        }
+        EXPECT_EQ(spooler.Lists, 1) << c.Used.toStdString();
+        EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), c.Used);
+        if (!c.Used.isEmpty()) {
+            EXPECT_EQ(spooler.Calls.at(0), "OpenPrinter " + c.Used.toStdString());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, WrongValueTypeStopsTheCreationStepsAndIsShown) {
@@ -63,7 +121,7 @@ TEST_F(MainWindowTest, WrongValueTypeStopsTheCreationStepsAndIsShown) {
     PutList(FileListKey, {"/tmp/a.prn"});
     TForm1& w = NewWindow();
     EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Invalid data type for '0'"});
-    EXPECT_EQ(FBoxes.Shown.at(0).Caption, QApplication::applicationDisplayName());
+    EXPECT_EQ(FBoxes.Shown.at(0).Caption, "Kestrolyn"); // the application's title
     EXPECT_EQ(ItemsOf(*w.IpPortName), QStringList({"192.0.2.10"}));
     EXPECT_EQ(w.MacroToInvoke->count(), 0);
     EXPECT_EQ(w.FileToPrint->ComboBox()->count(), 0);
@@ -137,6 +195,67 @@ TEST_F(MainWindowTest, ErrorBoxAddsAFullStopOnlyAfterLaterCharacters) {
     EXPECT_EQ(ErrorBoxText("done."), "done.");
     EXPECT_EQ(ErrorBoxText("File not found"), "File not found.");
     EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, HiddenPrinterPageCanNeverBecomeActive) {
+    TScriptedSpooler spooler;
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    TPageControl& pages = *w.PrinterSelectPageControl;
+    const int hidden = pages.indexOf(w.MultiPrinter);
+    ASSERT_FALSE(pages.isTabVisible(hidden));
+    const struct {
+        const char* How;
+        std::function<void()> Try;
+        QWidget* Stays;
+    } cases[] = {
+        {"setCurrentIndex", [&] { pages.setCurrentIndex(hidden); }, w.IpPrinter},
+        {"setCurrentWidget", [&] { pages.setCurrentWidget(w.MultiPrinter); }, w.IpPrinter},
+        {"Ctrl+Tab", [&] { QTest::keyClick(&pages, Qt::Key_Tab, Qt::ControlModifier); },
+         w.WindowsPrinter}, // from the last shown page on to the first
+        {"Ctrl+Shift+Tab",
+         [&] { QTest::keyClick(&pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); },
+         w.IpPrinter},
+    };
+    for (const auto& c : cases) {
+        c.Try();
+        EXPECT_EQ(pages.currentWidget(), c.Stays) << c.How;
+        EXPECT_NE(w.ActivePrinterPage(), TPrinterPage::MultiPrinter) << c.How;
+    }
+}
+
+TEST(MessageBoxes, TextIsShownLiterallyUnderTheExactCaption) {
+    // No test seam here: the real box, closed by the test as soon as it is up.
+    struct TSeen {
+        QString Title, Text;
+        Qt::TextFormat Format = Qt::AutoText;
+        bool Found = false;
+    } seen;
+    QTimer closer;
+    int ticks = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || (!box->isVisible() && ticks < 500)) // a bound: never waits for long
+                continue;
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seen = {box->windowTitle(), label ? label->text() : QString(),
+                    label ? label->textFormat() : Qt::AutoText, true};
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(10);
+    ShowException(EPortError("Error Open 5 <h1>192.0.2.10</h1>. Connection refused (10061)"));
+    closer.stop();
+    ASSERT_TRUE(seen.Found);
+    EXPECT_EQ(seen.Title, "Kestrolyn");
+    EXPECT_EQ(seen.Text, "Error Open 5 <h1>192.0.2.10</h1>. Connection refused (10061)");
+    EXPECT_EQ(seen.Format, Qt::PlainText);
 }
 
 } // namespace

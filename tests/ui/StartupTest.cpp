@@ -1,5 +1,6 @@
 #include "CapturePrinter.h"
 #include "platform/Exceptions.h"
+#include "support/MessageOf.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"
@@ -36,12 +37,10 @@ TEST_F(StartupTest, PrintPromotesAllThreeTextsBeforeTheRunWhateverThePage) {
     EXPECT_EQ(ItemsOf(*w.MacroToInvoke), QStringList({"5", "7"}));
     EXPECT_EQ(ItemsOf(*w.FileToPrint->ComboBox()),
               QStringList({QString::fromStdString(FDir.Path("a.prn"))}));
-    // A run whose destination did not open ends normally: "Printing Done".
-    ASSERT_EQ(FBoxes.Shown.size(), 1u);
-    EXPECT_EQ(FBoxes.Shown[0].Text, "Printing Done");
-    EXPECT_EQ(FBoxes.Shown[0].Caption, "Information");
-    EXPECT_EQ(FBoxes.Shown[0].Buttons, TMsgButtons::Ok);
-    EXPECT_EQ(FBoxes.Shown[0].Icon, TMsgIcon::None);
+    // The run itself ends with its destination's error, and no "Printing Done".
+    EXPECT_EQ(ErrorBoxes(),
+              std::vector<std::string>{"Error Open Nowhere. The printer name is invalid (1801)"});
+    EXPECT_EQ(DoneBoxes(), 0);
 }
 
 TEST_F(StartupTest, PrintWithNothingEnteredChangesNoListAndStillRuns) {
@@ -49,12 +48,13 @@ TEST_F(StartupTest, PrintWithNothingEnteredChangesNoListAndStillRuns) {
     TForm1& w = NewWindow();
     w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
     w.WindowsPrinterComboBox->setEditText("Nowhere");
-    w.PrintBtnClick(w.PrintBtn);
+    EXPECT_EQ(MessageOf([&] { w.PrintBtnClick(w.PrintBtn); }),
+              "Error Open Nowhere. The printer name is invalid (1801)");
     EXPECT_EQ(ItemsOf(*w.IpPortName), QStringList({"192.0.2.10"}));
     EXPECT_EQ(w.MacroToInvoke->count(), 0);
     EXPECT_EQ(w.FileToPrint->ComboBox()->count(), 0);
     EXPECT_EQ(FSpooler.Calls, std::vector<std::string>{"OpenPrinter Nowhere"});
-    EXPECT_EQ(DoneBoxes(), 1);
+    EXPECT_EQ(DoneBoxes(), 0);
 }
 
 TEST_F(StartupTest, NoPrintingDoneAfterAFailedOrCancelledRun) {
@@ -181,16 +181,20 @@ TEST_F(StartupTest, FilesDroppedFromTheDesktopArriveAsLocalNames) {
     EXPECT_TRUE(DroppedLocalFiles(data).empty());
 }
 
-TEST_F(StartupTest, DroppedNameIsCutTo255AndAFailureSkipsTheRest) {
+TEST_F(StartupTest, DroppedNameIsUsedWholeAndAFailureSkipsTheRest) {
     TForm1& w = NewWindow();
     ShowAndSettle();
     w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
     w.WindowsPrinterComboBox->setEditText("Office");
-    const std::string tooLong = "/" + std::string(300, 'n');
-    TDropFiles drop({tooLong, FDir.Write("never.prn", "never")});
+    // A name whose first 255 characters name another file that exists.
+    const std::string shorter = FDir.Path(std::string(254 - FDir.Path().size(), 's'));
+    FDir.Write(shorter.substr(FDir.Path().size() + 1), "the wrong file");
+    ASSERT_EQ(shorter.size(), 255u);
+    const std::string longer = shorter + std::string(17, 'l');
+    TDropFiles drop({longer, FDir.Write("never.prn", "never")});
     EXPECT_THROW(w.WMDropFiles(drop), EInOutError);
     EXPECT_TRUE(drop.Released());
-    EXPECT_EQ(w.FileToPrint->FileName().toStdString(), tooLong.substr(0, 255));
+    EXPECT_EQ(w.FileToPrint->FileName().toStdString(), longer);
     EXPECT_EQ(FSpooler.Data, "");
 }
 
@@ -217,39 +221,6 @@ TEST_F(StartupTest, DropsAreRefusedAndTheWindowBusyDuringARun) {
     EXPECT_TRUE(cancelEnabled);
     EXPECT_TRUE(w.acceptDrops());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(StartupTest, ClosingDuringAFileJobLetsTheJobFinishThenEndsTheProgram) {
-    TForm1& w = NewWindow({"-IP", Address()});
-    ShowAndSettle();
-    const std::string bytes = PatternBytes(40000);
-    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", bytes)));
-    // "Printing Done" must still be a working modal box: its own loop runs, not cut short.
-    int boxLoop = -2;
-    FBoxes.OnShow = [&](const TShownMessage&) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
-        boxLoop = loop.exec();
-    };
-    bool closedDuringRun = false;
-    QTimer::singleShot(0, &w, [&] {
-        // The close arrives while the job lets the message loop run.
-        QTimer::singleShot(0, &w, [&] {
-            closedDuringRun = !w.PrintBtn->isEnabled();
-            w.close(); // the title bar's close button
-        });
-        w.PrintBtn->click(); // the click, from the loop
-    });
-    QTimer::singleShot(20000, qApp, &QCoreApplication::quit); // a bound, never reached
-    const auto start = std::chrono::steady_clock::now();
-    QApplication::exec(); // ends when the program would end
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_TRUE(closedDuringRun);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(DoneBoxes(), 1);
-    EXPECT_EQ(boxLoop, 7);
-    ASSERT_TRUE(FPrinter.WaitForJobs(1));
-    EXPECT_EQ(FPrinter.Jobs().at(0), bytes);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ protected:
     // Shows the window and lets the start-up processing run.
     void ShowAndSettle() {
         FWindow->show();
+        Settle();
+    }
+    // Lets the window handle what is waiting, and what that posts in turn.
+    static void Settle() {
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }

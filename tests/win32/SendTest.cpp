@@ -37,12 +37,14 @@ int RunSend(const std::string& arguments) {
     return static_cast<int>(code);
 }
 
+// kestrolyn-send DESTINATION FILE
 std::string FileArguments(const std::string& destination, const std::string& path) {
-    return "\"" + destination + "\" file \"" + path + "\"";
+    return "\"" + destination + "\" \"" + path + "\"";
 }
 
+// kestrolyn-send --macro N DESTINATION
 std::string MacroArguments(const std::string& destination, int number) {
-    return "\"" + destination + "\" macro " + std::to_string(number);
+    return "--macro " + std::to_string(number) + " \"" + destination + "\"";
 }
 
 class Win32Send : public testing::Test {
@@ -94,6 +96,7 @@ TEST_F(Win32Send, AFileAndAMacroReachTheSpoolersRawQueue) {
 TEST_F(Win32Send, AFailureEndsTheProgramWithAnError) {
     const auto printer = FStage.StartPrinter();
     FStage.Stop(printer);
-    EXPECT_NE(RunSend(MacroArguments("IP:127.0.0.1:" + std::to_string(printer.Port), 1)), 0);
-    EXPECT_NE(RunSend(FileArguments("LPT2", FDir.Path("missing.prn"))), 0);
+    // The exit statuses of a failed printer and of a file that cannot be read.
+    EXPECT_EQ(RunSend(MacroArguments("IP:127.0.0.1:" + std::to_string(printer.Port), 1)), 4);
+    EXPECT_EQ(RunSend(FileArguments("LPT2", FDir.Path("missing.prn"))), 3);
 }

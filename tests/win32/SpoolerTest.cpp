@@ -1,5 +1,7 @@
 #include "platform/Spooler.h"
 #include "destinations/PrinterWindows.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Text.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
@@ -48,7 +50,33 @@ TEST_F(Win32Spooler, ADocumentReachesThePrinterUnchangedUnderTheJobsName) {
     EXPECT_EQ(title, "Quillmar Print Job");
 }
 
-TEST_F(Win32Spooler, APrinterTheSpoolerDoesNotKnowDoesNotOpen) {
+// The spooler's code goes through unchanged, with FormatMessage's words for it (Wine's differ
+// from Windows'), in the destination's error.
+TEST_F(Win32Spooler, APrinterTheSpoolerDoesNotKnowRaisesItsCodeAndText) {
+    ISpoolerApi& spooler = SpoolerApi();
+    TPrinterHandle handle = 0;
+    EXPECT_FALSE(spooler.OpenPrinterA("NoSuchPrinter", handle));
+    EXPECT_EQ(spooler.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_PRINTER_NAME));
+    const std::string text = TrimMessageEnd(spooler.LastErrorText());
+    EXPECT_EQ(text, TrimMessageEnd(SystemTextForCode(ERROR_INVALID_PRINTER_NAME)));
+    ASSERT_FALSE(text.empty());
+
     TPrinterWindows destination("NoSuchPrinter");
-    EXPECT_FALSE(destination.Open());
+    try {
+        destination.Open();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EPrinterError& error) {
+        EXPECT_EQ(error.Message(), "Error Open NoSuchPrinter. " + text + " (1801)");
+    }
+}
+
+// The printer list succeeds with code 0; a handle the spooler never gave fails with its code.
+TEST_F(Win32Spooler, CallsSayWhyTheyFailed) {
+    ISpoolerApi& spooler = SpoolerApi();
+    EXPECT_FALSE(spooler.Printers().empty());
+    EXPECT_EQ(spooler.GetLastError(), 0u);
+    uint32_t written = 1;
+    EXPECT_FALSE(spooler.WritePrinter(0, "x", 1, written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(spooler.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
 }

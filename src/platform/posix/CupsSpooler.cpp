@@ -1,176 +1,341 @@
+#include "../ErrorCodes.h"
 #include "../Spooler.h"
+#include "SchedulerConnection.h"
 
 #include <cups/cups.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <strings.h>
-#include <vector>
+#include <optional>
 
 namespace {
 
-struct THttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
-};
+// Document data is gathered into blocks of this size before it goes to the scheduler, so that
+// the file job's small writes cost one send per block rather than one or two each.
+constexpr size_t GatherSize = 64 * 1024;
 
-// One open printer: its own connection to the scheduler, and whether a document is open on it.
+const char* const RawFormat = "application/vnd.cups-raw";
+
+// One open printer: its own connection to the scheduler and the document on it.
 struct TOpenPrinter {
     std::string Name;
-    std::unique_ptr<http_t, THttpCloser> Http;
+    std::string Uri;
+    std::unique_ptr<TSchedulerConnection> Connection;
+    int Job = 0;
     bool DocumentOpen = false;
+    std::string Gathered;
+    bool HasData = false;
+    // A document whose data could not be sent stays failed.
+    std::optional<TSpoolerFailure> DocumentFailure;
+
+    std::string Resource() const { return "/printers/" + Name; }
 };
 
-// A scheduler that does not answer within 5 s is taken as absent.
-http_t* ConnectToScheduler() {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
-                        nullptr);
+class TCupsSpoolerApi final : public ISpoolerApi {
+public:
+    explicit TCupsSpoolerApi(const TSpoolerBounds& bounds) : FBounds(bounds) {}
+
+    bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) override;
+    // CUPS takes every document as a stream, so the direct-channel start is accepted.
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) override {
+        return StartDocument(handle, info.pDocName, info.pDatatype);
+    }
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) override {
+        return StartDocument(handle, info.pDocName, info.pDatatype);
+    }
+    bool StartPagePrinter(TPrinterHandle handle) override { return Known(handle); }
+    bool WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
+                      uint32_t& written) override;
+    bool EndPagePrinter(TPrinterHandle handle) override { return Known(handle); }
+    bool EndDocPrinter(TPrinterHandle handle) override;
+    bool ClosePrinter(TPrinterHandle handle) override;
+    std::vector<std::string> Printers() override;
+    uint32_t GetLastError() override {
+        std::lock_guard guard(FMutex);
+        return FLastError.Code;
+    }
+    std::string LastErrorText() override {
+        std::lock_guard guard(FMutex);
+        return FLastError.Text;
+    }
+
+private:
+    uint32_t StartDocument(TPrinterHandle handle, const char* title, const char* datatype);
+    bool SendDocumentData(TOpenPrinter& printer, const char* data, uint32_t count,
+                          uint32_t& written);
+    bool ConfirmJob(TOpenPrinter& printer);
+    TWaitBound RequestBound() const { return TWaitBound::After(FBounds.Request); }
+
+    // Shared, so that a call the wait hook makes in the middle of another (a printer list
+    // while a document is sent) cannot free the printer under it.
+    std::shared_ptr<TOpenPrinter> Find(TPrinterHandle handle);
+    bool Known(TPrinterHandle handle);
+    bool SetLastError(TSpoolerFailure failure);
+    bool SetLastError(uint32_t code, std::string text) {
+        return SetLastError(TSpoolerFailure{code, std::move(text)});
+    }
+
+    const TSpoolerBounds FBounds;
+    std::mutex FMutex;
+    std::map<TPrinterHandle, std::shared_ptr<TOpenPrinter>> FPrinters;
+    TPrinterHandle FLastHandle = 0;
+    TSpoolerFailure FLastError;
+};
+
+bool TCupsSpoolerApi::SetLastError(TSpoolerFailure failure) {
+    std::lock_guard guard(FMutex);
+    FLastError = std::move(failure);
+    return false;
 }
 
-// The scheduler's own printers and classes, in its order. Asked of the scheduler alone:
-// libcups' destination calls also browse the network for printers (up to a second for a name
-// nobody knows), which neither the printer list nor opening a printer may wait for.
-std::vector<std::string> SchedulerQueues(http_t* http) {
+std::shared_ptr<TOpenPrinter> TCupsSpoolerApi::Find(TPrinterHandle handle) {
+    std::lock_guard guard(FMutex);
+    const auto it = FPrinters.find(handle);
+    return it == FPrinters.end() ? nullptr : it->second;
+}
+
+bool TCupsSpoolerApi::Known(TPrinterHandle handle) {
+    return Find(handle) ? true : SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+}
+
+// The printer must be a queue of the scheduler itself: asked of it alone, never of printers
+// found by browsing the network.
+bool TCupsSpoolerApi::OpenPrinterA(const std::string& name, TPrinterHandle& handle) {
+    handle = 0;
+    auto printer = std::make_shared<TOpenPrinter>();
+    printer->Name = name;
+    printer->Uri = name.empty() ? std::string() : PrinterUri(name);
+    if (printer->Uri.empty())
+        return SetLastError(ERROR_INVALID_PRINTER_NAME, "The printer name is invalid");
+    TSpoolerFailure failure;
+    printer->Connection = TSchedulerConnection::Open(FBounds.Connect, failure);
+    if (!printer->Connection)
+        return SetLastError(failure);
+    TIpp request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer->Uri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    const TIpp answer =
+        printer->Connection->Request(std::move(request), printer->Resource(), RequestBound());
+    if (!answer)
+        return SetLastError(printer->Connection->Failure());
+    if (ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND)
+        return SetLastError(ERROR_INVALID_PRINTER_NAME, AnswerText(answer.get()));
+    if (!Succeeded(answer.get()))
+        return SetLastError(Refusal(answer.get()));
+    printer->Gathered.reserve(GatherSize);
+    std::lock_guard guard(FMutex);
+    handle = ++FLastHandle;
+    FPrinters.emplace(handle, std::move(printer));
+    return true;
+}
+
+uint32_t TCupsSpoolerApi::StartDocument(TPrinterHandle handle, const char* title,
+                                        const char* datatype) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    if (printer->DocumentOpen)
+        return SetLastError(ERROR_INVALID_PARAMETER, "A document is open already");
+    // The bytes go to the printer untouched: the only data type offered is raw.
+    if (!datatype || std::string(datatype) != "RAW")
+        return SetLastError(ERROR_INVALID_DATATYPE, "Only RAW documents are taken");
+    const std::string documentName = title ? title : "";
+    TSchedulerConnection& connection = *printer->Connection;
+
+    TIpp create = NewRequest(IPP_OP_CREATE_JOB, printer->Uri);
+    ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 documentName.c_str());
+    const TIpp created = connection.Request(std::move(create), printer->Resource(), RequestBound());
+    if (!created)
+        return SetLastError(connection.Failure());
+    ipp_attribute_t* jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
+    if (!Succeeded(created.get()) || !jobId)
+        return SetLastError(Refusal(created.get()));
+    const int job = ippGetInteger(jobId, 0);
+
+    TIpp send = NewJobRequest(IPP_OP_SEND_DOCUMENT, printer->Uri, job);
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 documentName.c_str());
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 RawFormat);
+    ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+    if (!connection.StartDocument(std::move(send), printer->Resource(), RequestBound())) {
+        const TSpoolerFailure failure = connection.Failure();
+        // The job would wait for its document for ever: cancelled where the connection lets.
+        connection.Request(NewJobRequest(IPP_OP_CANCEL_JOB, printer->Uri, job), printer->Resource(),
+                           RequestBound());
+        return SetLastError(failure);
+    }
+    printer->Job = job;
+    printer->DocumentOpen = true;
+    printer->DocumentFailure.reset();
+    printer->Gathered.clear();
+    printer->HasData = false;
+    return static_cast<uint32_t>(job);
+}
+
+bool TCupsSpoolerApi::WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
+                                   uint32_t& written) {
+    written = 0;
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    if (!printer->DocumentOpen)
+        return SetLastError(ERROR_INVALID_PARAMETER, "No document is open");
+    if (printer->DocumentFailure)
+        return SetLastError(*printer->DocumentFailure);
+    const bool sent = SendDocumentData(*printer, static_cast<const char*>(buffer), count, written);
+    printer->HasData = printer->HasData || written > 0;
+    return sent;
+}
+
+// Takes the bytes into the gathered block; a full block goes to the scheduler. A send the user
+// gave up stays queued and goes on with the next write, so nothing is lost or sent twice.
+bool TCupsSpoolerApi::SendDocumentData(TOpenPrinter& printer, const char* data, uint32_t count,
+                                       uint32_t& written) {
+    TSchedulerConnection& connection = *printer.Connection;
+    for (;;) {
+        switch (connection.SendQueued(FBounds.Request)) {
+        case TSchedulerConnection::TSendResult::Sent:
+            break;
+        case TSchedulerConnection::TSendResult::Abandoned:
+            return SetLastError(ERROR_OPERATION_ABORTED,
+                                SystemTextForCode(ERROR_OPERATION_ABORTED));
+        case TSchedulerConnection::TSendResult::Failed:
+            printer.DocumentFailure = connection.Failure();
+            return SetLastError(connection.Failure());
+        }
+        if (written == count)
+            return true;
+        const size_t n = std::min<size_t>(count - written, GatherSize - printer.Gathered.size());
+        printer.Gathered.append(data + written, n);
+        written += static_cast<uint32_t>(n);
+        if (printer.Gathered.size() == GatherSize) {
+            connection.QueueDocument(printer.Gathered.data(), printer.Gathered.size());
+            printer.Gathered.clear();
+        }
+    }
+}
+
+bool TCupsSpoolerApi::EndDocPrinter(TPrinterHandle handle) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    if (!printer->DocumentOpen)
+        return SetLastError(ERROR_INVALID_PARAMETER, "No document is open");
+    printer->DocumentOpen = false;
+    if (printer->DocumentFailure)
+        return SetLastError(*printer->DocumentFailure);
+    TSchedulerConnection& connection = *printer->Connection;
+    connection.QueueDocument(printer->Gathered.data(), printer->Gathered.size());
+    printer->Gathered.clear();
+    const TIpp answer = connection.FinishDocument(FBounds.Request, RequestBound());
+    if (!answer)
+        return SetLastError(connection.Failure());
+    if (!printer->HasData) {
+        // Nothing to deliver. The scheduler refuses a document without data, and the job would
+        // wait for one for ever: it is cancelled.
+        if (!Succeeded(answer.get()))
+            connection.Request(NewJobRequest(IPP_OP_CANCEL_JOB, printer->Uri, printer->Job),
+                               printer->Resource(), RequestBound());
+        return true;
+    }
+    if (!Succeeded(answer.get())) {
+        const ipp_status_t status = ippGetStatusCode(answer.get());
+        const bool jobGone =
+            status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_POSSIBLE;
+        return SetLastError(jobGone ? uint32_t{ERROR_PRINT_CANCELLED} : RefusalCode(status),
+                            AnswerText(answer.get()));
+    }
+    return ConfirmJob(*printer);
+}
+
+// The scheduler took the document; the job must still be one it will print.
+bool TCupsSpoolerApi::ConfirmJob(TOpenPrinter& printer) {
+    TIpp request = NewJobRequest(IPP_OP_GET_JOB_ATTRIBUTES, printer.Uri, printer.Job);
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-state-message",
+                                         "job-printer-state-message"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    TSchedulerConnection& connection = *printer.Connection;
+    const TIpp answer = connection.Request(std::move(request), printer.Resource(), RequestBound());
+    if (!answer)
+        return SetLastError(connection.Failure());
+    if (ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND)
+        return SetLastError(ERROR_PRINT_CANCELLED, AnswerText(answer.get()));
+    if (!Succeeded(answer.get()))
+        return SetLastError(Refusal(answer.get()));
+    ipp_attribute_t* stateAttribute = ippFindAttribute(answer.get(), "job-state", IPP_TAG_ENUM);
+    const int state = stateAttribute ? ippGetInteger(stateAttribute, 0) : 0;
+    if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+        return SetLastError(ERROR_PRINT_CANCELLED, EndedJobText(answer.get(), state));
+    return true;
+}
+
+bool TCupsSpoolerApi::ClosePrinter(TPrinterHandle handle) {
+    std::shared_ptr<TOpenPrinter> printer;
+    {
+        std::lock_guard guard(FMutex);
+        const auto it = FPrinters.find(handle);
+        if (it == FPrinters.end()) {
+            FLastError = {ERROR_INVALID_HANDLE, "The handle is invalid"};
+            return false;
+        }
+        printer = std::move(it->second);
+        FPrinters.erase(it);
+    }
+    // A document left open is ended where the socket takes the rest at once; otherwise the
+    // connection simply closes and the scheduler drops the unfinished document.
+    if (printer->DocumentOpen && !printer->DocumentFailure) {
+        printer->DocumentOpen = false;
+        printer->Connection->QueueDocument(printer->Gathered.data(), printer->Gathered.size());
+        printer->Connection->FinishDocumentAtOnce();
+    }
+    return true;
+}
+
+// The scheduler's own printers and classes, in its order, within one bound for the whole list.
+std::vector<std::string> TCupsSpoolerApi::Printers() {
+    const TWaitBound bound = TWaitBound::After(FBounds.PrinterList);
+    TSpoolerFailure failure;
+    const auto connection =
+        TSchedulerConnection::Open(std::min(FBounds.Connect, FBounds.PrinterList), failure);
+    if (!connection) {
+        SetLastError(failure);
+        return {};
+    }
     std::vector<std::string> names;
     for (const ipp_op_t operation : {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CUPS_GET_CLASSES}) {
-        ipp_t* request = ippNewRequest(operation);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-name");
-        ipp_t* response = cupsDoRequest(http, request, "/");
-        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
-             attribute = ippNextAttribute(response)) {
+        TIpp request = NewRequest(operation, {});
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                     nullptr, "printer-name");
+        const TIpp answer = connection->Request(std::move(request), "/", bound);
+        if (!answer) {
+            SetLastError(connection->Failure());
+            return {};
+        }
+        for (ipp_attribute_t* attribute = ippFirstAttribute(answer.get()); attribute;
+             attribute = ippNextAttribute(answer.get())) {
             const char* name = ippGetName(attribute);
             if (name && std::string(name) == "printer-name" &&
                 ippGetValueTag(attribute) == IPP_TAG_NAME)
                 names.emplace_back(ippGetString(attribute, 0, nullptr));
         }
-        ippDelete(response);
     }
     return names;
 }
-
-bool DestinationKnown(http_t* http, const std::string& name) {
-    for (const std::string& queue : SchedulerQueues(http)) {
-        // Queue names are compared without regard to letter case, as the scheduler does.
-        if (strcasecmp(queue.c_str(), name.c_str()) == 0)
-            return true;
-    }
-    return false;
-}
-
-class TCupsSpoolerApi final : public ISpoolerApi {
-public:
-    bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) override {
-        handle = 0;
-        if (name.empty())
-            return false;
-        auto printer = std::make_unique<TOpenPrinter>();
-        printer->Name = name;
-        printer->Http.reset(ConnectToScheduler());
-        if (!printer->Http || !DestinationKnown(printer->Http.get(), name))
-            return false;
-        std::lock_guard guard(FMutex);
-        handle = ++FLastHandle;
-        FPrinters.emplace(handle, std::move(printer));
-        return true;
-    }
-
-    // CUPS takes every document as a stream, so the direct-channel start is accepted.
-    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) override {
-        return StartDocument(handle, info.pDocName, info.pDatatype);
-    }
-
-    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) override {
-        return StartDocument(handle, info.pDocName, info.pDatatype);
-    }
-
-    bool StartPagePrinter(TPrinterHandle handle) override { return Find(handle) != nullptr; }
-
-    bool WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
-                      uint32_t& written) override {
-        written = 0;
-        TOpenPrinter* printer = Find(handle);
-        if (!printer || !printer->DocumentOpen)
-            return false;
-        if (count == 0)
-            return true;
-        if (cupsWriteRequestData(printer->Http.get(), static_cast<const char*>(buffer), count) !=
-            HTTP_STATUS_CONTINUE)
-            return false;
-        written = count;
-        return true;
-    }
-
-    bool EndPagePrinter(TPrinterHandle handle) override { return Find(handle) != nullptr; }
-
-    bool EndDocPrinter(TPrinterHandle handle) override {
-        TOpenPrinter* printer = Find(handle);
-        if (!printer || !printer->DocumentOpen)
-            return false;
-        printer->DocumentOpen = false;
-        return cupsFinishDocument(printer->Http.get(), printer->Name.c_str()) <=
-               IPP_STATUS_OK_CONFLICTING;
-    }
-
-    bool ClosePrinter(TPrinterHandle handle) override {
-        std::unique_ptr<TOpenPrinter> printer;
-        {
-            std::lock_guard guard(FMutex);
-            const auto it = FPrinters.find(handle);
-            if (it == FPrinters.end())
-                return false;
-            printer = std::move(it->second);
-            FPrinters.erase(it);
-        }
-        // A document left open is ended, so the scheduler does not wait for it.
-        if (printer->DocumentOpen)
-            cupsFinishDocument(printer->Http.get(), printer->Name.c_str());
-        return true;
-    }
-
-    std::vector<std::string> Printers() override {
-        std::unique_ptr<http_t, THttpCloser> http(ConnectToScheduler());
-        return http ? SchedulerQueues(http.get()) : std::vector<std::string>();
-    }
-
-private:
-    uint32_t StartDocument(TPrinterHandle handle, const char* title, const char* datatype) {
-        TOpenPrinter* printer = Find(handle);
-        if (!printer || printer->DocumentOpen)
-            return 0;
-        // The bytes go to the printer untouched: the only data type offered is raw.
-        if (!datatype || std::string(datatype) != "RAW")
-            return 0;
-        http_t* http = printer->Http.get();
-        const int job = cupsCreateJob(http, printer->Name.c_str(), title, 0, nullptr);
-        if (job <= 0)
-            return 0;
-        if (cupsStartDocument(http, printer->Name.c_str(), job, title, CUPS_FORMAT_RAW, 1) !=
-            HTTP_STATUS_CONTINUE) {
-            cupsCancelJob2(http, printer->Name.c_str(), job, 0);
-            return 0;
-        }
-        printer->DocumentOpen = true;
-        return static_cast<uint32_t>(job);
-    }
-
-    TOpenPrinter* Find(TPrinterHandle handle) {
-        std::lock_guard guard(FMutex);
-        const auto it = FPrinters.find(handle);
-        return it == FPrinters.end() ? nullptr : it->second.get();
-    }
-
-    std::mutex FMutex;
-    std::map<TPrinterHandle, std::unique_ptr<TOpenPrinter>> FPrinters;
-    TPrinterHandle FLastHandle = 0;
-};
 
 ISpoolerApi* CurrentSpoolerApi = nullptr;
 
 } // namespace
 
 ISpoolerApi& RealSpoolerApi() {
-    static TCupsSpoolerApi* const api = new TCupsSpoolerApi;
+    static TCupsSpoolerApi* const api = new TCupsSpoolerApi(TSpoolerBounds{});
     return *api;
+}
+
+std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds) {
+    return std::make_unique<TCupsSpoolerApi>(bounds);
 }
 
 ISpoolerApi& SpoolerApi() {

@@ -1,6 +1,7 @@
 #include "ErrnoMapping.h"
 
 #include "../ErrorCodes.h"
+#include "PosixAddrInfo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -63,6 +64,8 @@ int WinSocketError(int err) {
 }
 
 std::string SystemTextForCode(int code) {
+    if (const char* text = ResolverErrorText(code))
+        return text;
     int err = 0;
     if (code > 0 && (code & ApplicationBit) != 0)
         err = code & ~ApplicationBit;

@@ -1,5 +1,6 @@
 #include "../ErrorCodes.h"
 #include "../RegistryApi.h"
+#include "../Waits.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int BusyTimeoutMs = 30000;
 constexpr int32_t ERROR_CANTOPEN = 1011;
 constexpr int32_t ERROR_CANTWRITE = 1013;
 constexpr int32_t ERROR_CANTREAD = 1012;
@@ -72,12 +72,43 @@ private:
     sqlite3_stmt* FStatement = nullptr;
 };
 
-// Waits for another copy's lock in short steps of 1 to 3 ms. SQLite's own waiting backs off to
-// 100 ms steps, and a copy that sleeps that long keeps losing the lock to those that poll
-// sooner; short steps let every copy have its turn. Gives up after about BusyTimeoutMs.
-int WaitForLock(void*, int attempts) {
-    if (attempts >= BusyTimeoutMs / 2)
+// How long the store waits for another copy's lock: loading gives up soon (the lists then stay
+// empty), storing waits longer, so that copies ending together all keep their values.
+constexpr std::chrono::milliseconds LoadingLockLimit{2000};
+constexpr std::chrono::milliseconds StoringLockLimit{30000};
+
+// The wait for another copy's lock on one connection. A connection opened for loading has one
+// bound for all its waits; one opened for storing has a bound for each.
+struct TLockWait {
+    std::chrono::milliseconds Limit;
+    bool OneBound;
+    TWaitBound Bound;
+    TWaitBound NextHook;
+};
+
+// Waits in short steps of 1 to 3 ms. SQLite's own waiting backs off to 100 ms steps, and a copy
+// that sleeps that long keeps losing the lock to those that poll sooner; short steps let every
+// copy have its turn. The wait hook runs every WaitSlice; the wait ends at its bound, or when
+// the hook gives up.
+int WaitForLock(void* data, int attempts) {
+    auto& wait = *static_cast<TLockWait*>(data);
+    if (attempts == 0) {
+        if (!wait.OneBound)
+            wait.Bound = TWaitBound::After(wait.Limit);
+        wait.NextHook = TWaitBound::After(WaitSlice);
+    }
+    if (wait.Bound.Expired())
         return 0;
+    if (wait.NextHook.Expired()) {
+        wait.NextHook = TWaitBound::After(WaitSlice);
+        try {
+            if (RunWaitHook() == TWaitVerdict::Abandon)
+                return 0;
+        } catch (...) {
+            // Nothing may unwind through SQLite: a hook that raised ends the wait.
+            return 0;
+        }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempts % 3));
     return 1;
 }
@@ -115,32 +146,55 @@ bool HasStoreTables(sqlite3* db) {
     return query.Valid() && query.Step() == SQLITE_ROW && query.Int(0) == 2;
 }
 
-// Opens the store read-write. A file that exists but is not a store is never written to.
-TDatabase OpenStore(bool create) {
+// Creates the folder and every missing folder above it, private to the user.
+bool MakeFolders(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0)
+        return true;
+    const auto slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// An open store: its connection and the wait for other copies' locks on it. The wait is
+// declared first, so that it outlives the connection whose busy handler points at it.
+struct TStore {
+    TLockWait LockWait;
+    TDatabase Db;
+};
+
+// Opens the store read-write, for loading or, with create, for storing. A file that exists but
+// is not a store is never written to.
+std::unique_ptr<TStore> OpenStore(bool create) {
     const std::string path = RegistryStorePath();
     const bool existed = FileExists(path);
     if (!existed && !create)
         return nullptr;
     if (!existed) {
-        // The store's own folder, private to the user; folders above it must exist.
+        // The store's own folder, and those above it, as a fresh account may lack them.
         const auto slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0)
-            ::mkdir(path.substr(0, slash).c_str(), 0700);
+            MakeFolders(path.substr(0, slash));
     }
+    auto store = std::make_unique<TStore>();
+    store->LockWait.Limit = create ? StoringLockLimit : LoadingLockLimit;
+    store->LockWait.OneBound = !create;
+    store->LockWait.Bound = TWaitBound::After(store->LockWait.Limit);
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    TDatabase db(raw);
+    store->Db.reset(raw);
     if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0)
         return nullptr;
-    sqlite3_busy_handler(raw, WaitForLock, nullptr);
+    sqlite3_busy_handler(raw, WaitForLock, &store->LockWait);
     if (HasStoreTables(raw))
-        return db;
+        return store;
     // Only a file we created ourselves gets the tables; any other file is not ours to write.
     if (existed || !InWriteTransaction(raw, [&] { return Execute(raw, Schema); }))
         return nullptr;
-    return db;
+    return store;
 }
 
 std::optional<int64_t> FindKey(sqlite3* db, const std::string& path) {
@@ -164,48 +218,65 @@ bool CreateKeyPath(sqlite3* db, const std::string& path) {
 }
 
 struct TOpenKey {
-    TDatabase Db;
+    std::unique_ptr<TStore> Store;
     int64_t Id;
 };
 
+// Keys are shared while a call uses them: the wait hook may run a handler that closes keys in
+// the middle of a call, and no lock is held across a wait.
 class TSqliteRegistryApi final : public IRegistryApi {
 public:
     int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
         const std::string normalized = NormalizedPath(path);
-        TDatabase db = OpenStore(create);
-        if (!db)
+        std::unique_ptr<TStore> store = OpenStore(create);
+        if (!store)
             return ERROR_CANTOPEN;
-        std::optional<int64_t> id = FindKey(db.get(), normalized);
+        sqlite3* db = store->Db.get();
+        std::optional<int64_t> id = FindKey(db, normalized);
         if (!id && create) {
-            if (!InWriteTransaction(db.get(), [&] { return CreateKeyPath(db.get(), normalized); }))
+            if (!InWriteTransaction(db, [&] { return CreateKeyPath(db, normalized); }))
                 return ERROR_CANTWRITE;
-            id = FindKey(db.get(), normalized);
+            id = FindKey(db, normalized);
         }
         if (!id)
             return ERROR_FILE_NOT_FOUND;
+        auto open = std::make_shared<TOpenKey>(TOpenKey{std::move(store), *id});
         std::lock_guard guard(FMutex);
         key = ++FLastHandle;
-        FKeys.emplace(key, TOpenKey{std::move(db), *id});
+        FKeys.emplace(key, std::move(open));
         return 0;
     }
 
+    // The size is asked of SQLite without reading the data.
     int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
                            uint32_t& size) override {
-        std::string data;
-        const int32_t rc = QueryValueData(key, name, type, data);
-        size = static_cast<uint32_t>(data.size());
-        return rc;
+        const std::shared_ptr<TOpenKey> open = Find(key);
+        if (!open)
+            return ERROR_INVALID_HANDLE;
+        TStatement query(open->Store->Db.get(), "SELECT type, length(data) FROM reg_values "
+                                                "WHERE key_id = ?1 AND name = ?2");
+        const int rc = query.Bind(1, open->Id).Bind(2, name).Step();
+        if (rc == SQLITE_DONE || (rc == SQLITE_ROW && query.Int(1) > MaxRegistryValueSize))
+            return ERROR_FILE_NOT_FOUND;
+        if (rc != SQLITE_ROW)
+            return ERROR_CANTREAD;
+        type = static_cast<uint32_t>(query.Int(0));
+        size = static_cast<uint32_t>(query.Int(1));
+        return 0;
     }
 
     int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,
                            std::string& data) override {
-        std::lock_guard guard(FMutex);
-        const auto it = FKeys.find(key);
-        if (it == FKeys.end())
+        const std::shared_ptr<TOpenKey> open = Find(key);
+        if (!open)
             return ERROR_INVALID_HANDLE;
-        TStatement query(it->second.Db.get(),
-                         "SELECT type, data FROM reg_values WHERE key_id = ?1 AND name = ?2");
-        const int rc = query.Bind(1, it->second.Id).Bind(2, name).Step();
+        TStatement query(open->Store->Db.get(),
+                         "SELECT type, data FROM reg_values "
+                         "WHERE key_id = ?1 AND name = ?2 AND length(data) <= ?3");
+        const int rc = query.Bind(1, open->Id)
+                           .Bind(2, name)
+                           .Bind(3, static_cast<int64_t>(MaxRegistryValueSize))
+                           .Step();
         if (rc == SQLITE_DONE)
             return ERROR_FILE_NOT_FOUND;
         if (rc != SQLITE_ROW)
@@ -217,15 +288,14 @@ public:
 
     int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
                      const std::string& data) override {
-        std::lock_guard guard(FMutex);
-        const auto it = FKeys.find(key);
-        if (it == FKeys.end())
+        const std::shared_ptr<TOpenKey> open = Find(key);
+        if (!open)
             return ERROR_INVALID_HANDLE;
-        sqlite3* db = it->second.Db.get();
+        sqlite3* db = open->Store->Db.get();
         const bool written = InWriteTransaction(db, [&] {
             TStatement upsert(db, "INSERT OR REPLACE INTO reg_values(key_id, name, type, data) "
                                   "VALUES(?1, ?2, ?3, ?4)");
-            return upsert.Bind(1, it->second.Id)
+            return upsert.Bind(1, open->Id)
                        .Bind(2, name)
                        .Bind(3, static_cast<int64_t>(type))
                        .BindBlob(4, data)
@@ -235,13 +305,27 @@ public:
     }
 
     int32_t CloseKey(TRegKey key) override {
-        std::lock_guard guard(FMutex);
-        return FKeys.erase(key) != 0 ? 0 : ERROR_INVALID_HANDLE;
+        std::shared_ptr<TOpenKey> open;
+        {
+            std::lock_guard guard(FMutex);
+            const auto it = FKeys.find(key);
+            if (it == FKeys.end())
+                return ERROR_INVALID_HANDLE;
+            open = std::move(it->second);
+            FKeys.erase(it);
+        }
+        return 0;
     }
 
 private:
+    std::shared_ptr<TOpenKey> Find(TRegKey key) {
+        std::lock_guard guard(FMutex);
+        const auto it = FKeys.find(key);
+        return it == FKeys.end() ? nullptr : it->second;
+    }
+
     std::mutex FMutex;
-    std::map<TRegKey, TOpenKey> FKeys;
+    std::map<TRegKey, std::shared_ptr<TOpenKey>> FKeys;
     TRegKey FLastHandle = 0;
 };
 

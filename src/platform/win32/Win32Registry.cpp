@@ -44,6 +44,9 @@ public:
         DWORD nativeSize = 0;
         const LONG result = ::RegQueryValueExA(Native(key), name.c_str(), nullptr, &nativeType,
                                                nullptr, &nativeSize);
+        // A value longer than we ever read counts as missing.
+        if (result == ERROR_SUCCESS && nativeSize > MaxRegistryValueSize)
+            return ERROR_FILE_NOT_FOUND;
         type = nativeType;
         size = nativeSize;
         return result;
@@ -57,6 +60,8 @@ public:
             ::RegQueryValueExA(Native(key), name.c_str(), nullptr, nullptr, nullptr, &size);
         if (result != ERROR_SUCCESS)
             return result;
+        if (size > MaxRegistryValueSize)
+            return ERROR_FILE_NOT_FOUND;
         std::vector<BYTE> buffer(size);
         DWORD nativeType = REG_NONE;
         result = ::RegQueryValueExA(Native(key), name.c_str(), nullptr, &nativeType, buffer.data(),

@@ -1,0 +1,82 @@
+#include "IppRequests.h"
+
+#include "../ErrorCodes.h"
+
+namespace {
+
+std::string TextOf(ipp_t* answer, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(answer, name, IPP_TAG_TEXT);
+    const char* text = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
+    return text ? text : "";
+}
+
+} // namespace
+
+std::string PrinterUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/printers/%s", name.c_str()) < HTTP_URI_STATUS_OK)
+        return {};
+    return uri;
+}
+
+TIpp NewRequest(ipp_op_t operation, const std::string& printerUri) {
+    TIpp request(ippNewRequest(operation));
+    if (!printerUri.empty())
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     printerUri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+TIpp NewJobRequest(ipp_op_t operation, const std::string& printerUri, int job) {
+    TIpp request = NewRequest(operation, printerUri);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    return request;
+}
+
+bool Succeeded(ipp_t* answer) {
+    return ippGetStatusCode(answer) < IPP_STATUS_REDIRECTION_OTHER_SITE;
+}
+
+uint32_t RefusalCode(ipp_status_t status) {
+    switch (status) {
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_REQUEST_REFUSED;
+    }
+}
+
+TSpoolerFailure Refusal(ipp_t* answer) {
+    return {RefusalCode(ippGetStatusCode(answer)), AnswerText(answer)};
+}
+
+std::string EndedJobText(ipp_t* answer, int state) {
+    for (const char* name : {"job-state-message", "job-printer-state-message"}) {
+        if (std::string text = TextOf(answer, name); !text.empty())
+            return text;
+    }
+    std::string reasons;
+    if (ipp_attribute_t* attribute =
+            ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(attribute); ++i) {
+            const std::string reason = ippGetString(attribute, i, nullptr);
+            if (reason != "none")
+                reasons += (reasons.empty() ? "" : ", ") + reason;
+        }
+    }
+    const std::string stateName = ippEnumString("job-state", state);
+    return "The job was " + stateName + (reasons.empty() ? "" : " (" + reasons + ")");
+}
+
+std::string AnswerText(ipp_t* answer) {
+    if (ipp_attribute_t* message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT)) {
+        if (const char* text = ippGetString(message, 0, nullptr); text && *text)
+            return text;
+    }
+    return ippErrorString(ippGetStatusCode(answer));
+}

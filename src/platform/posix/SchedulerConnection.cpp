@@ -1,0 +1,314 @@
+#include "SchedulerConnection.h"
+
+#include "../ErrorCodes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+namespace {
+
+// libcups waits in slices of this length before it asks OnWaitSlice whether to go on.
+constexpr double SliceSeconds =
+    std::chrono::duration_cast<std::chrono::duration<double>>(WaitSlice).count();
+
+// An answer larger than this is no answer of a scheduler to the requests made here.
+constexpr size_t MaxAnswerSize = 16 * 1024 * 1024;
+
+// Reads an answer's IPP message from memory.
+struct TMemorySource {
+    const std::string& Data;
+    size_t At = 0;
+};
+
+ssize_t ReadFromMemory(void* source, ipp_uchar_t* buffer, size_t length) {
+    auto& memory = *static_cast<TMemorySource*>(source);
+    const size_t n = std::min(length, memory.Data.size() - memory.At);
+    std::memcpy(buffer, memory.Data.data() + memory.At, n);
+    memory.At += n;
+    return static_cast<ssize_t>(n);
+}
+
+std::string ConnectionFailureText(int error) {
+    if (error == 0 || error == EPIPE || error == ECONNRESET)
+        return "The print scheduler closed the connection";
+    return std::string("The connection to the print scheduler failed: ") + std::strerror(error);
+}
+
+} // namespace
+
+std::unique_ptr<TSchedulerConnection>
+TSchedulerConnection::Open(std::chrono::milliseconds connectLimit, TSpoolerFailure& failure) {
+    const char* server = cupsServer();
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                static_cast<int>(connectLimit.count()), nullptr);
+    // errno says nothing here: libcups closes its sockets after the failed connect.
+    if (!http) {
+        failure.Code = RPC_S_SERVER_UNAVAILABLE;
+        failure.Text = std::string("The print scheduler cannot be reached at ") + server;
+        return nullptr;
+    }
+    return std::unique_ptr<TSchedulerConnection>(new TSchedulerConnection(http, connectLimit));
+}
+
+TSchedulerConnection::TSchedulerConnection(http_t* http, std::chrono::milliseconds connectLimit)
+    : FHttp(http), FConnectLimit(connectLimit) {
+    httpSetTimeout(FHttp, SliceSeconds, OnWaitSlice, &FWait);
+}
+
+TSchedulerConnection::~TSchedulerConnection() {
+    httpClose(FHttp);
+}
+
+int TSchedulerConnection::OnWaitSlice(http_t*, void* data) {
+    auto& wait = *static_cast<TWait*>(data);
+    try {
+        if (RunWaitHook() == TWaitVerdict::Abandon) {
+            wait.Verdict = TVerdict::Abandoned;
+            return 0;
+        }
+    } catch (...) {
+        // Nothing may unwind through the C library: a hook that raised ends the wait.
+        wait.Verdict = TVerdict::Abandoned;
+        return 0;
+    }
+    if (wait.Bound.Expired()) {
+        wait.Verdict = TVerdict::TimedOut;
+        return 0;
+    }
+    return 1;
+}
+
+void TSchedulerConnection::StartWait(TWaitBound bound) {
+    FWait.Bound = bound;
+    FWait.Verdict = TVerdict::None;
+}
+
+void TSchedulerConnection::Fail(uint32_t code, std::string text) {
+    if (Failed())
+        return;
+    FFailure.Code = code;
+    FFailure.Text = std::move(text);
+}
+
+// The reason a libcups call on this connection failed: the wait's verdict, else the socket's.
+void TSchedulerConnection::FailConnection() {
+    switch (FWait.Verdict) {
+    case TVerdict::Abandoned:
+        Fail(ERROR_OPERATION_ABORTED, SystemTextForCode(ERROR_OPERATION_ABORTED));
+        break;
+    case TVerdict::TimedOut:
+        Fail(ERROR_TIMEOUT, "The print scheduler did not answer in time");
+        break;
+    case TVerdict::None:
+        Fail(RPC_S_CALL_FAILED, ConnectionFailureText(httpError(FHttp)));
+        break;
+    }
+}
+
+// A connection the scheduler asked to close is opened again before the next request.
+bool TSchedulerConnection::PrepareRequest() {
+    if (Failed())
+        return false;
+    if (!FReconnect)
+        return true;
+    FReconnect = false;
+    if (httpReconnect2(FHttp, static_cast<int>(FConnectLimit.count()), nullptr) != 0) {
+        Fail(RPC_S_SERVER_UNAVAILABLE,
+             std::string("The print scheduler cannot be reached at ") + cupsServer());
+        return false;
+    }
+    httpSetTimeout(FHttp, SliceSeconds, OnWaitSlice, &FWait);
+    return true;
+}
+
+// The HTTP request line and fields, then the IPP request. length 0: data of any length follows.
+bool TSchedulerConnection::SendRequest(ipp_t* request, const std::string& resource, size_t length) {
+    httpClearFields(FHttp);
+    httpSetField(FHttp, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetField(FHttp, HTTP_FIELD_AUTHORIZATION, httpGetAuthString(FHttp));
+    httpSetLength(FHttp, length);
+    if (httpPost(FHttp, resource.c_str()) != 0) {
+        FailConnection();
+        return false;
+    }
+    ippSetState(request, IPP_STATE_IDLE);
+    ipp_state_t state = IPP_STATE_IDLE;
+    while ((state = ippWrite(FHttp, request)) != IPP_STATE_DATA) {
+        if (state == IPP_STATE_ERROR) {
+            FailConnection();
+            return false;
+        }
+    }
+    if (httpFlushWrite(FHttp) < 0) {
+        FailConnection();
+        return false;
+    }
+    return true;
+}
+
+TIpp TSchedulerConnection::Request(TIpp request, const std::string& resource, TWaitBound bound) {
+    if (!PrepareRequest())
+        return nullptr;
+    StartWait(bound);
+    if (!SendRequest(request.get(), resource, ippLength(request.get())))
+        return nullptr;
+    return ReadAnswer();
+}
+
+TIpp TSchedulerConnection::ReadAnswer() {
+    http_status_t status = HTTP_STATUS_CONTINUE;
+    do {
+        status = httpUpdate(FHttp);
+    } while (status == HTTP_STATUS_CONTINUE && httpGetState(FHttp) != HTTP_STATE_WAITING);
+    if (status != HTTP_STATUS_OK) {
+        if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE)
+            FailConnection();
+        else
+            Fail(status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN
+                     ? ERROR_ACCESS_DENIED
+                     : ERROR_REQUEST_REFUSED,
+                 httpStatus(status));
+        return nullptr;
+    }
+    std::string body;
+    char buffer[32768];
+    ssize_t n = 0;
+    while ((n = httpRead2(FHttp, buffer, sizeof buffer)) > 0) {
+        body.append(buffer, static_cast<size_t>(n));
+        if (body.size() > MaxAnswerSize) {
+            Fail(RPC_S_CALL_FAILED, "The print scheduler's answer is too large");
+            return nullptr;
+        }
+    }
+    if (FWait.Verdict != TVerdict::None) {
+        FailConnection();
+        return nullptr;
+    }
+    FReconnect = strcasecmp(httpGetField(FHttp, HTTP_FIELD_CONNECTION), "close") == 0;
+    // An answer cut short does not parse: the connection failed while it came.
+    TIpp answer(ippNew());
+    TMemorySource source{body};
+    if (ippReadIO(&source, ReadFromMemory, 1, nullptr, answer.get()) != IPP_STATE_DATA) {
+        FailConnection();
+        return nullptr;
+    }
+    return answer;
+}
+
+bool TSchedulerConnection::StartDocument(TIpp request, const std::string& resource,
+                                         TWaitBound bound) {
+    if (!PrepareRequest())
+        return false;
+    StartWait(bound);
+    if (!SendRequest(request.get(), resource, 0))
+        return false;
+    FFramedHere = !httpIsEncrypted(FHttp);
+    FQueued.clear();
+    FSent = 0;
+    return true;
+}
+
+void TSchedulerConnection::QueueDocument(const char* data, size_t size) {
+    if (size == 0)
+        return;
+    if (!FFramedHere) {
+        FQueued.append(data, size);
+        return;
+    }
+    char header[24];
+    const int length = std::snprintf(header, sizeof header, "%zx\r\n", size);
+    FQueued.append(header, static_cast<size_t>(length));
+    FQueued.append(data, size);
+    FQueued.append("\r\n");
+}
+
+TSchedulerConnection::TSendResult
+TSchedulerConnection::SendQueued(std::chrono::milliseconds stallLimit) {
+    if (Failed())
+        return TSendResult::Failed;
+    if (FFramedHere)
+        return SendQueuedRaw(stallLimit, true);
+    // Encrypted: libcups writes, and a write given up part-way cannot go on.
+    StartWait(TWaitBound::After(stallLimit));
+    if (!FQueued.empty() && httpWrite2(FHttp, FQueued.data(), FQueued.size()) < 0) {
+        FailConnection();
+        return TSendResult::Failed;
+    }
+    FQueued.clear();
+    return TSendResult::Sent;
+}
+
+// Sends the queued bytes straight to the socket, never blocking in a send. The hook runs at
+// least every WaitSlice, also while a slow scheduler takes the data bit by bit.
+TSchedulerConnection::TSendResult
+TSchedulerConnection::SendQueuedRaw(std::chrono::milliseconds stallLimit, bool mayWait) {
+    const int fd = httpGetFd(FHttp);
+    TWaitBound stall = TWaitBound::After(stallLimit);
+    TWaitBound nextHook = TWaitBound::After(WaitSlice);
+    while (FSent < FQueued.size()) {
+        const ssize_t n =
+            ::send(fd, FQueued.data() + FSent, FQueued.size() - FSent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const int error = n < 0 ? errno : 0;
+        if (n > 0) {
+            FSent += static_cast<size_t>(n);
+            stall = TWaitBound::After(stallLimit);
+        } else if (error == EINTR) {
+            continue;
+        } else if (error != 0 && error != EAGAIN && error != EWOULDBLOCK) {
+            Fail(RPC_S_CALL_FAILED, ConnectionFailureText(error));
+            return TSendResult::Failed;
+        } else if (!mayWait) {
+            return TSendResult::Abandoned;
+        } else {
+            pollfd writable{fd, POLLOUT, 0};
+            ::poll(&writable, 1, static_cast<int>(WaitSlice.count()));
+        }
+        if (!mayWait)
+            continue;
+        if (nextHook.Expired()) {
+            nextHook = TWaitBound::After(WaitSlice);
+            if (RunWaitHook() == TWaitVerdict::Abandon)
+                return TSendResult::Abandoned;
+        }
+        if (stall.Expired() && FSent < FQueued.size()) {
+            Fail(ERROR_TIMEOUT, "The print scheduler took no data in time");
+            return TSendResult::Failed;
+        }
+    }
+    FQueued.clear();
+    FSent = 0;
+    return TSendResult::Sent;
+}
+
+TIpp TSchedulerConnection::FinishDocument(std::chrono::milliseconds stallLimit, TWaitBound bound) {
+    if (FFramedHere)
+        FQueued.append("0\r\n\r\n");
+    switch (SendQueued(stallLimit)) {
+    case TSendResult::Sent:
+        break;
+    case TSendResult::Abandoned:
+        Fail(ERROR_OPERATION_ABORTED, SystemTextForCode(ERROR_OPERATION_ABORTED));
+        return nullptr;
+    case TSendResult::Failed:
+        return nullptr;
+    }
+    StartWait(bound);
+    // Chunks framed here leave libcups' request open; it ends when the answer's fields arrive.
+    if (!FFramedHere && httpWrite2(FHttp, "", 0) < 0) {
+        FailConnection();
+        return nullptr;
+    }
+    return ReadAnswer();
+}
+
+bool TSchedulerConnection::FinishDocumentAtOnce() {
+    if (Failed() || !FFramedHere)
+        return false;
+    FQueued.append("0\r\n\r\n");
+    return SendQueuedRaw(std::chrono::milliseconds(0), false) == TSendResult::Sent;
+}

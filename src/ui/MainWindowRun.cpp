@@ -1,0 +1,129 @@
+// The window as a print run sees it: the selection it reads, the busy state, the progress bar,
+// the paced message loop, the cancel question, and the wait hook that keeps the window alive
+// while the run waits on the printer.
+#include "MainWindow.h"
+
+#include "MessageBoxes.h"
+#include "controls/Local8Bit.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace {
+
+// A message-loop round during a run comes this long after the last one, at the earliest.
+constexpr std::chrono::milliseconds MessageRoundInterval{10};
+
+} // namespace
+
+TPrinterPage TForm1::ActivePrinterPage() const {
+    const QWidget* page = PrinterSelectPageControl->currentWidget();
+    if (page == WindowsPrinter)
+        return TPrinterPage::WindowsPrinter;
+    if (page == IpPrinter)
+        return TPrinterPage::IpPrinter;
+    if (page == LptPrinter)
+        return TPrinterPage::LptPrinter;
+    return TPrinterPage::MultiPrinter;
+}
+
+TJobPage TForm1::ActiveJobPage() const {
+    return JobSelectPageControl->currentWidget() == InvokeMacro ? TJobPage::InvokeMacro
+                                                                : TJobPage::PrintFile;
+}
+
+std::string TForm1::WindowsPrinterName() const {
+    return ToLocal8Bit(WindowsPrinterComboBox->currentText());
+}
+
+std::string TForm1::IpAddress() const {
+    return ToLocal8Bit(IpPortName->currentText());
+}
+
+int TForm1::LptIndex() const {
+    return LptSelect->ItemIndex();
+}
+
+std::string TForm1::MacroText() const {
+    return ToLocal8Bit(MacroToInvoke->currentText());
+}
+
+std::string TForm1::FileNameToPrint() const {
+    return ToLocal8Bit(FileToPrint->FileName());
+}
+
+void TForm1::EnterBusyState() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    DragAcceptFiles(false);
+    PrintBtn->setEnabled(false);
+    ExitBtn->setEnabled(false);
+    CancelBtn->setEnabled(true);
+    FRunBusy = true;
+    FCancelConfirmed = false;
+    FLastMessageRound.reset(); // the first round of a run is always due
+    // A run to the spooler whose printer list was never shown still gets its preset.
+    if (PrinterSelectPageControl->currentWidget() == WindowsPrinter)
+        FillPrinterList();
+}
+
+void TForm1::LeaveBusyState() noexcept {
+    FRunBusy = false;
+    ProgressBar1->setValue(FProgress);
+    QApplication::restoreOverrideCursor();
+    CancelBtn->setEnabled(false);
+    PrintBtn->setEnabled(true);
+    ExitBtn->setEnabled(true);
+    DragAcceptFiles(true);
+}
+
+void TForm1::SetProgress(int percent) {
+    FProgress = percent;
+    // During a run the bar follows at the next message round; its reset shows at once.
+    if (!FRunBusy || percent == 0)
+        ProgressBar1->setValue(percent);
+}
+
+void TForm1::ProcessMessages() {
+    // Once per interval, not after every block: a round costs more than sending a block.
+    if (MessageRoundDue())
+        RunMessageRound();
+}
+
+bool TForm1::MessageRoundDue() const {
+    return !FLastMessageRound || FClock() - *FLastMessageRound >= MessageRoundInterval;
+}
+
+void TForm1::RunMessageRound() {
+    ProgressBar1->setValue(FProgress);
+    QCoreApplication::processEvents();
+    FLastMessageRound = FClock();
+}
+
+TWaitVerdict TForm1::WaitHookRound() {
+    if (MessageRoundDue())
+        RunMessageRound();
+    // Only a run's own waits are given up, and only for a cancel the user asked for; a wait
+    // outside a run (storing the lists at the end) always goes on.
+    return FRunBusy && FCancelRequested ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+}
+
+bool TForm1::ConfirmCancel() {
+    // Already answered Yes when the window was closed.
+    if (FCancelConfirmed)
+        return true;
+    return ShowMessageBox(QStringLiteral("Do you want to cancel"), QStringLiteral("CANCEL"),
+                          TMsgButtons::YesNo, TMsgIcon::None) == TMsgResult::Yes;
+}
+
+void TForm1::AskToCancelForClose() {
+    if (FCloseQuestionUp || FCloseAfterRun)
+        return;
+    FCloseQuestionUp = true;
+    const bool yes = ConfirmCancel();
+    FCloseQuestionUp = false;
+    if (!yes)
+        return;
+    FCancelRequested = true;
+    FCancelConfirmed = true;
+    FCloseAfterRun = true;
+}

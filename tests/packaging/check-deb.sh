@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build with cpack in a scratch folder and checks its control
+# fields, its runtime dependencies and its contents.
+#   check-deb.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION
+set -euo pipefail
+source_dir=$1
+build=$2
+out=$3
+version=$4
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$out/cpack.log")"
+shopt -s nullglob
+debs=("$out"/kestrolyn_*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "cpack made ${#debs[@]} packages, not one"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "kestrolyn_${version}_$arch.deb" ] || fail "package file $deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = kestrolyn ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Description | head -1)" = "send print data to a printer unchanged" ] ||
+    fail "Description's first line: $(field Description | head -1)"
+[ "$(field Description | wc -l)" -gt 2 ] || fail "no long Description"
+
+# What the programs link, as dpkg-shlibdeps finds it, and Qt's platform plugins.
+depends=$(field Depends)
+# The package names of Depends, one a line, without versions.
+depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+depends_on() { grep -qxF "$1" <<<"$depends_names"; }
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2 libsqlite3-0 \
+    qt6-qpa-plugins; do
+    depends_on "$package" || fail "Depends lacks $package: $depends"
+done
+# Each library the programs need comes from a package that Depends names.
+owner_of() { # a library's name -> the package that installed it here, or nothing
+    local path
+    path=$(ldconfig -p | awk -v l="$1" '$1 == l {print $NF; exit}')
+    [ -n "$path" ] || return 0
+    { dpkg -S "$path" || dpkg -S "$(realpath "$path")"; } 2>/dev/null | head -1 | cut -d: -f1
+}
+dpkg-deb --extract "$deb" "$out/root"
+for program in kestrolyn kestrolyn-send; do
+    for library in $(objdump -p "$out/root/usr/bin/$program" | awk '/NEEDED/ {print $2}'); do
+        owner=$(owner_of "$library")
+        [ -z "$owner" ] || depends_on "$owner" ||
+            fail "$program needs $library of $owner, which Depends lacks: $depends"
+    done
+done
+
+# The same files as the install tree, owned by root, programs executable and stripped.
+diff -u "$source_dir/tests/packaging/installed-files.txt" \
+    <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' |
+        LC_ALL=C sort) || fail "package contents differ from tests/packaging/installed-files.txt"
+dpkg-deb --contents "$deb" | awk '$2 != "root/root" {exit 1}' || fail "files not owned by root"
+for program in kestrolyn kestrolyn-send; do
+    [ "$(stat -c %a "$out/root/usr/bin/$program")" = 755 ] || fail "$program is not 0755"
+    file "$out/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+echo "package checked: $(basename "$deb"), Depends: $depends"

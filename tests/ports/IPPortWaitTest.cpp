@@ -1,0 +1,121 @@
+#include "CapturePrinter.h"
+#include "LoopbackPeer.h"
+#include "ports/IPPort.h"
+#include "support/GiveUpHook.h"
+#include "support/MessageOf.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Offers bytes from at until all are taken or limit rounds have passed; the new position.
+size_t WriteRest(TIPPort& port, const std::string& bytes, size_t at, int limit = 100000) {
+    for (int round = 0; at < bytes.size() && round < limit; ++round) {
+        int32_t done = 0;
+        port.Write(bytes.data() + at, static_cast<int32_t>(bytes.size() - at), done);
+        at += static_cast<size_t>(done);
+    }
+    return at;
+}
+
+TEST(IPPortWait, ConnectGivenUpLeavesThePortUnconnectedAndTheNextWriteConnects) {
+    TCaptureOptions options;
+    options.AcceptQueue = 0; // room for one connection that is not accepted...
+    options.Accepting = false;
+    TCapturePrinter printer(options);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(printer.Port());
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    // ...so the printer's queue is full and a connect waits for an answer that never comes.
+    TIPPort port(Loopback(printer.Port()));
+    int32_t done = -1;
+    {
+        TGiveUpHook hook(5);
+        EXPECT_EQ(MessageOf([&] { port.Write("abc", 3, done); }), "(nothing raised)");
+        EXPECT_EQ(hook.Calls(), 5);
+    }
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(port.Connected());
+
+    ::close(filler);
+    printer.SetAccepting(true);
+    ASSERT_TRUE(printer.WaitForJobs(1)); // the filler's empty job; the queue has room again
+    const std::string bytes = PatternBytes(3000);
+    EXPECT_EQ(WriteRest(port, bytes, 0), bytes.size());
+    port.Close();
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    EXPECT_TRUE(printer.Job(1) == bytes);
+}
+
+// A printer that stops reading: the send buffers fill and a Write waits.
+TEST(IPPortWait, WriteGivenUpReturnsWhatWasTakenAndTheJobGoesOnWithoutAGap) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    const std::string bytes = PatternBytes(32 << 20);
+    TIPPort port(Loopback(printer.Port()));
+    size_t at = 0;
+    {
+        TGiveUpHook hook(3);
+        at = WriteRest(port, bytes, 0, 1);
+        EXPECT_EQ(hook.Calls(), 3);
+        EXPECT_GT(at, 0u); // the buffers took part of it first
+        EXPECT_LT(at, bytes.size());
+        // Given up before a byte was taken: nothing taken, nothing raised.
+        int zeroRounds = 0;
+        for (int i = 0; i < 20 && zeroRounds == 0; ++i) {
+            hook.GiveUpAfter(1);
+            const size_t before = at;
+            EXPECT_EQ(MessageOf([&] { at = WriteRest(port, bytes, at, 1); }), "(nothing raised)");
+            zeroRounds += at == before;
+        }
+        EXPECT_EQ(zeroRounds, 1);
+    }
+    EXPECT_TRUE(port.Connected());
+    printer.SetPaused(false);
+    EXPECT_EQ(WriteRest(port, bytes, at), bytes.size());
+    port.Close();
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_TRUE(printer.Job(0) == bytes);
+}
+
+TEST(IPPortWait, CloseGivenUpIsTheCloseErrorAndReleasesTheConnection) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    const std::string bytes = PatternBytes(32 << 20);
+    TIPPort port(Loopback(printer.Port()));
+    TGiveUpHook hook(2);
+    const size_t at = WriteRest(port, bytes, 0, 1);
+    hook.GiveUpAfter(4);
+    EXPECT_EQ(MessageOf([&] { port.Close(); }),
+              "Error Close 127.0.0.1. Interrupted system call (10004)");
+    EXPECT_FALSE(port.Connected());
+    printer.SetPaused(false);
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    const std::string job = printer.Job(0);
+    EXPECT_LE(job.size(), at);
+    EXPECT_TRUE(job == bytes.substr(0, job.size()));
+}
+
+TEST(IPPortWait, AbortNeverWaits) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    const std::string bytes = PatternBytes(32 << 20);
+    TIPPort port(Loopback(printer.Port()));
+    TGiveUpHook hook(2);
+    WriteRest(port, bytes, 0, 1);
+    hook.GiveUpAfter(0);
+    const int callsBefore = hook.Calls();
+    port.Abort();
+    EXPECT_EQ(hook.Calls(), callsBefore);
+    EXPECT_FALSE(port.Connected());
+    port.Abort(); // twice is harmless
+}
+
+} // namespace

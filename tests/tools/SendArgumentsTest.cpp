@@ -1,0 +1,214 @@
+#include "SendArguments.h"
+#include "ConsoleJobWindow.h"
+#include "SendJobs.h"
+#include "destinations/PrinterObj.h"
+#include "ports/Port.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+using TKind = TSendTarget::TKind;
+using TAction = TSendRequest::TAction;
+
+TEST(SendArguments, CommandLinesThatAreFollowed) {
+    const struct {
+        Args Arguments;
+        TAction Action;
+        std::string Destination;
+        Args Files;
+        bool Macro;
+        std::string MacroText;
+        bool Quiet;
+    } cases[] = {
+        {{"IP:192.0.2.10", "a.prn"}, TAction::Send, "IP:192.0.2.10", {"a.prn"}, false, "", false},
+        {{"LPT1", "a.prn", "b.prn"}, TAction::Send, "LPT1", {"a.prn", "b.prn"}, false, "", false},
+        {{"-q", "LPT2", "a"}, TAction::Send, "LPT2", {"a"}, false, "", true},
+        {{"LPT2", "a", "--quiet"}, TAction::Send, "LPT2", {"a"}, false, "", true},
+        {{"--macro", "5", "spooler:Office"}, TAction::Send, "spooler:Office", {}, true, "5", false},
+        {{"--macro=$1F", "LPT1"}, TAction::Send, "LPT1", {}, true, "$1F", false},
+        {{"-m", "-1", "LPT1"}, TAction::Send, "LPT1", {}, true, "-1", false},
+        {{"-m7", "LPT1"}, TAction::Send, "LPT1", {}, true, "7", false},
+        {{"-qm", "0x10", "LPT1"}, TAction::Send, "LPT1", {}, true, "0x10", true},
+        {{"LPT1", "--", "-a.prn", "--quiet"},
+         TAction::Send,
+         "LPT1",
+         {"-a.prn", "--quiet"},
+         false,
+         "",
+         false},
+        {{"LPT1", "-"}, TAction::Send, "LPT1", {"-"}, false, "", false},
+        {{"--list-printers"}, TAction::ListPrinters, "", {}, false, "", false},
+        {{"-l"}, TAction::ListPrinters, "", {}, false, "", false},
+        {{"--help"}, TAction::Help, "", {}, false, "", false},
+        {{"LPT1", "a", "-h"}, TAction::Help, "", {}, false, "", false},
+        {{"--version"}, TAction::Version, "", {}, false, "", false},
+        {{"-V", "--list-printers"}, TAction::Version, "", {}, false, "", false},
+    };
+    for (const auto& c : cases) {
+        const std::string line = ::testing::PrintToString(c.Arguments);
+        const TSendRequest request = ParseSendArguments(c.Arguments);
+        EXPECT_EQ(request.Action, c.Action) << line;
+        EXPECT_EQ(request.Destination, c.Destination) << line;
+        EXPECT_EQ(request.Files, c.Files) << line;
+        EXPECT_EQ(request.Macro, c.Macro) << line;
+        EXPECT_EQ(request.MacroText, c.MacroText) << line;
+        EXPECT_EQ(request.Quiet, c.Quiet) << line;
+    }
+}
+
+TEST(SendArguments, CommandLinesThatAreUsageErrors) {
+    const struct {
+        Args Arguments;
+        std::string Message;
+    } cases[] = {
+        {{}, "missing DESTINATION"},
+        {{"LPT1"}, "missing FILE after 'LPT1'"},
+        {{"", "a.prn"}, "empty DESTINATION"},
+        {{"--bogus", "LPT1", "a"}, "unknown option '--bogus'"},
+        {{"-x", "LPT1", "a"}, "unknown option '-x'"},
+        {{"-qx", "LPT1", "a"}, "unknown option '-x'"},
+        {{"--quiet=yes", "LPT1", "a"}, "option '--quiet' takes no value"},
+        {{"LPT1", "--macro"}, "option '--macro' needs a macro number"},
+        {{"LPT1", "-m"}, "option '-m' needs a macro number"},
+        {{"--macro", "abc", "LPT1"}, "'abc' is not a valid integer value"},
+        {{"--macro=", "LPT1"}, "'' is not a valid integer value"},
+        {{"--macro", "99999999999", "LPT1"}, "'99999999999' is not a valid integer value"},
+        {{"--macro", "5", "LPT1", "a.prn"}, "--macro sends no FILE: 'a.prn' is one too many"},
+        {{"--list-printers", "LPT1"}, "--list-printers takes no other arguments"},
+        {{"--list-printers", "-m", "5"}, "--list-printers takes no other arguments"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseSendArguments(c.Arguments);
+            ADD_FAILURE() << ::testing::PrintToString(c.Arguments) << " was followed";
+        } catch (const EUsageError& error) {
+            EXPECT_EQ(error.Message(), c.Message) << ::testing::PrintToString(c.Arguments);
+        }
+    }
+}
+
+TEST(SendArguments, DestinationNamesTheKindOfPrinter) {
+    const struct {
+        std::string Destination;
+        TKind Kind;
+        std::string Name;
+        int LptIndex;
+    } cases[] = {
+        {"IP:192.0.2.10", TKind::Network, "192.0.2.10", -1},
+        {"ip:192.0.2.10:9101", TKind::Network, "192.0.2.10:9101", -1},
+        {"IP:", TKind::Network, "", -1},
+        {"spooler:Office Laser", TKind::Spooler, "Office Laser", -1},
+        {"SPOOLER:x:y", TKind::Spooler, "x:y", -1},
+        {"LPT1", TKind::Lpt, "LPT1", 0},
+        {"lpt2", TKind::Lpt, "LPT2", 1},
+        {"LPT3", TKind::Device, "LPT3", -1},
+        {"/dev/usb/lp0", TKind::Device, "/dev/usb/lp0", -1},
+        {"IPP", TKind::Device, "IPP", -1},
+    };
+    for (const auto& c : cases) {
+        const TSendTarget target = ParseSendTarget(c.Destination);
+        EXPECT_EQ(target.Kind, c.Kind) << c.Destination;
+        EXPECT_EQ(target.Name, c.Name) << c.Destination;
+        EXPECT_EQ(target.LptIndex, c.LptIndex) << c.Destination;
+    }
+}
+
+TEST(SendArguments, ConsoleWindowShowsTheDestinationAsTheWindowsPages) {
+    TProgressLine progress(stderr, false);
+    const struct {
+        std::string Destination;
+        TPrinterPage Page;
+        std::string Printer, Address;
+        int Lpt;
+    } cases[] = {
+        {"IP:192.0.2.10:9101", TPrinterPage::IpPrinter, "", "192.0.2.10:9101", -1},
+        {"spooler:Office", TPrinterPage::WindowsPrinter, "Office", "", -1},
+        {"LPT2", TPrinterPage::LptPrinter, "", "", 1},
+        {"/dev/usb/lp0", TPrinterPage::LptPrinter, "", "", -1},
+    };
+    for (const auto& c : cases) {
+        TConsoleJobWindow window(ParseSendTarget(c.Destination), progress, {});
+        EXPECT_EQ(window.ActivePrinterPage(), c.Page) << c.Destination;
+        EXPECT_EQ(window.WindowsPrinterName(), c.Printer) << c.Destination;
+        EXPECT_EQ(window.IpAddress(), c.Address) << c.Destination;
+        EXPECT_EQ(window.LptIndex(), c.Lpt) << c.Destination;
+    }
+}
+
+TEST(SendArguments, ConsoleWindowSelectsTheJobAndTakesASignalAsAConfirmedCancel) {
+    TProgressLine progress(stderr, false);
+    bool interrupted = false;
+    TConsoleJobWindow window(ParseSendTarget("LPT1"), progress, [&] { return interrupted; });
+    window.SelectMacro("$1F");
+    EXPECT_EQ(window.ActiveJobPage(), TJobPage::InvokeMacro);
+    EXPECT_EQ(window.MacroText(), "$1F");
+    window.SelectFile("a.prn");
+    EXPECT_EQ(window.ActiveJobPage(), TJobPage::PrintFile);
+    EXPECT_EQ(window.FileNameToPrint(), "a.prn");
+
+    EXPECT_FALSE(window.CancelRequested());
+    EXPECT_EQ(MainJobWindow(), &window); // the file job reaches it there
+    interrupted = true;
+    EXPECT_TRUE(window.CancelRequested());
+    window.SetCancelRequested(false); // a new run does not forget the signal
+    EXPECT_TRUE(window.CancelRequested());
+    EXPECT_TRUE(window.ConfirmCancel());
+}
+
+TEST(SendArguments, ExitStatusFollowsTheKindOfFailure) {
+    const struct {
+        std::exception_ptr Error;
+        bool Interrupted;
+        int Status;
+    } cases[] = {
+        {std::make_exception_ptr(EInOutError(2)), false, SendFileError},
+        {std::make_exception_ptr(EPortError("Error Open 5 x")), false, SendPrinterError},
+        {std::make_exception_ptr(EPrinterError("lost")), false, SendPrinterError},
+        {std::make_exception_ptr(EConvertError("'a' is not a valid integer value")), false,
+         SendUsage},
+        {std::make_exception_ptr(Exception("Canceled by user")), true, SendCanceled},
+        {std::make_exception_ptr(EPortError("Error Write x")), true, SendCanceled},
+        {std::make_exception_ptr(Exception("anything else")), false, SendFailed},
+        {std::make_exception_ptr(std::bad_alloc()), false, SendFailed},
+    };
+    for (const auto& c : cases) {
+        try {
+            std::rethrow_exception(c.Error);
+        } catch (const std::exception& error) {
+            EXPECT_EQ(ExitStatusFor(error, c.Interrupted), c.Status) << error.what();
+        }
+    }
+}
+
+std::string Written(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+TEST(SendArguments, ProgressLineMovesForwardOnlyAndIsErased) {
+    for (const bool enabled : {true, false}) {
+        std::FILE* terminal = std::tmpfile();
+        ASSERT_NE(terminal, nullptr);
+        {
+            TProgressLine line(terminal, enabled);
+            line.Start("a.prn");
+            for (int percent : {0, 0, 45, 100, 0}) // the job's reset to 0 at its end is no news
+                line.Show(percent);
+            line.Erase();
+            line.Start("b.prn");
+            line.Show(7);
+        } // destroyed: erased
+        const std::string expected = "\ra.prn  0%\ra.prn  45%\ra.prn  100%\r" +
+                                     std::string(11, ' ') + "\r\rb.prn  7%\r" +
+                                     std::string(9, ' ') + "\r";
+        EXPECT_EQ(Written(terminal), enabled ? expected : "");
+        std::fclose(terminal);
+    }
+}
+
+} // namespace

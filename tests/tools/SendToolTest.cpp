@@ -1,0 +1,199 @@
+// kestrolyn-send as a user or a script runs it: a separate process, its exit status, its
+// standard output and error, and what the printers received.
+#include "CapturePrinter.h"
+#include "Version.h"
+#include "jobs/MacroJob.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateCupsd.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TProgramRun Send(Args arguments, const std::vector<std::string>& environment = {}) {
+    arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
+    return RunToEnd(std::move(arguments), environment);
+}
+
+std::string At(const TCapturePrinter& printer) {
+    return "IP:127.0.0.1:" + std::to_string(printer.Port());
+}
+
+TEST(SendTool, FilesArriveUnchangedOneJobEachInOrder) {
+    TTempDir dir;
+    TCapturePrinter printer;
+    const std::string a = dir.Write("a.prn", PatternBytes(70000, 1));
+    const std::string b = dir.Write("b.prn", PatternBytes(1025, 2));
+    const TProgramRun run = Send({At(printer), a, b});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, ""); // not a terminal: no progress
+    EXPECT_EQ(run.Out, "");
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
+    EXPECT_EQ(printer.Job(1), ReadWholeFile(b));
+    EXPECT_EQ(printer.ConnectionCount(), 2u);
+}
+
+TEST(SendTool, MacroInvocationArrivesByteForByte) {
+    const struct {
+        std::string Text;
+        int32_t Number;
+    } cases[] = {{"5", 5}, {"$1F", 31}, {"-1", -1}, {"0xFFFFFFFF", -1}};
+    for (const auto& c : cases) {
+        TCapturePrinter printer;
+        const TProgramRun run = Send({"--macro", c.Text, At(printer)});
+        EXPECT_EQ(run.Status, 0) << c.Text << ": " << run.Err;
+        ASSERT_TRUE(printer.WaitForJobs(1)) << c.Text;
+        EXPECT_EQ(printer.Job(0), MacroInvocation(c.Number)) << c.Text;
+    }
+    TCapturePrinter printer;
+    ASSERT_EQ(Send({"-m5", At(printer)}).Status, 0);
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Job(0), "\x1b%-12345X@PJL ENTER LANGUAGE = PCL\n\x1b"
+                              "E\x1b&f5y2X\x1b"
+                              "E\x1b%-12345X");
+}
+
+TEST(SendTool, DevicesTakeTheBytesByTheirNames) {
+    TTempDir dir;
+    const std::string data = PatternBytes(5000, 3);
+    const std::string file = dir.Write("a.prn", data);
+    // A regular file stands for the device: LPT1 by the environment, or a path named directly.
+    const std::string lpt = dir.Write("lpt1", "");
+    const TProgramRun viaName = Send(
+        {"lpt1", file}, {"KESTROLYN_DEVICE_LPT1=" + lpt, "KESTROLYN_DEVICE_LPT2=/nonexistent"});
+    EXPECT_EQ(viaName.Status, 0) << viaName.Err;
+    EXPECT_EQ(ReadWholeFile(lpt), data);
+    const std::string device = dir.Write("device", "");
+    const TProgramRun viaPath = Send({"--macro", "9", device});
+    EXPECT_EQ(viaPath.Status, 0) << viaPath.Err;
+    EXPECT_EQ(ReadWholeFile(device), MacroInvocation(9));
+}
+
+TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", "data");
+    TCapturePrinter closed;
+    const std::string closedPort = At(closed);
+    closed.Stop(); // nothing listens there any more
+    const struct {
+        Args Arguments;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {{}, 2, "kestrolyn-send: missing DESTINATION\n"},
+        {{"--bogus", "LPT1", file}, 2, "kestrolyn-send: unknown option '--bogus'\n"},
+        {{"--macro", "abc", "LPT1"}, 2, "kestrolyn-send: 'abc' is not a valid integer value\n"},
+        {{closedPort, dir.Path("missing.prn")},
+         3,
+         "kestrolyn-send: " + dir.Path("missing.prn") + ": File not found.\n"},
+        {{closedPort, file},
+         4,
+         "kestrolyn-send: Error Open 5 127.0.0.1. Connection refused (10061)\n"},
+        {{"--macro", "5", closedPort},
+         4,
+         "kestrolyn-send: Error Open 5 127.0.0.1. Connection refused (10061)\n"},
+        {{dir.Path("no-such-device"), file},
+         4,
+         "kestrolyn-send: Error open " + dir.Path("no-such-device") + ". "},
+    };
+    for (const auto& c : cases) {
+        const TProgramRun run = Send(c.Arguments);
+        const std::string line = ::testing::PrintToString(c.Arguments);
+        EXPECT_EQ(run.Status, c.Status) << line << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << line;
+        if (c.Status == 2) // usage errors say where to look next
+            EXPECT_EQ(run.Err, c.Err + "Try 'kestrolyn-send --help' for more information.\n");
+        else if (c.Err.back() == '\n')
+            EXPECT_EQ(run.Err, c.Err) << line;
+        else // the rest is the system's wording
+            EXPECT_EQ(run.Err.rfind(c.Err, 0), 0u) << line << ": " << run.Err;
+    }
+}
+
+TEST(SendTool, FirstFailureStopsTheFilesAfterIt) {
+    TTempDir dir;
+    TCapturePrinter printer;
+    const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
+    const std::string c = dir.Write("c.prn", PatternBytes(3000, 2));
+    const TProgramRun run = Send({At(printer), a, dir.Path("b.prn"), c});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_EQ(run.Err, "kestrolyn-send: " + dir.Path("b.prn") + ": File not found.\n");
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
+    // b's run fails before it connects, and c's never starts.
+    EXPECT_FALSE(printer.WaitForJobs(2, std::chrono::milliseconds(300)));
+    EXPECT_EQ(printer.ConnectionCount(), 1u);
+}
+
+TEST(SendTool, InterruptEndsTheJobLikeCancel) {
+    TTempDir dir;
+    // A printer that reads slowly: the file cannot be through when the signal comes.
+    TCaptureOptions options;
+    options.SlowReadMs = 10;
+    options.SlowReadBytes = 4096;
+    options.KeepBytes = false;
+    TCapturePrinter printer(options);
+    const std::string file = dir.Write("big.prn", std::string(32 << 20, 'x'));
+    TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), file});
+    for (int i = 0; i < 2000 && printer.ConnectionCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(printer.ConnectionCount(), 1u) << send.Err();
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.Wait(std::chrono::seconds(30)), 5) << send.Err();
+    EXPECT_EQ(send.Err(), "kestrolyn-send: Canceled by user.\n");
+    printer.Stop();
+    ASSERT_EQ(printer.JobCount(), 1u);
+    EXPECT_LT(printer.JobSize(0), size_t(32) << 20);
+}
+
+TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {
+    const TProgramRun run = Send({"--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const char* text :
+         {"--macro", "-m,", "--list-printers", "-l,", "--quiet", "-q,", "--help", "-h,",
+          "--version", "-V,", "  --  ", "IP:HOST[:PORT]", "LPT1", "spooler:NAME", "DEVICE"})
+        EXPECT_NE(run.Out.find(text), std::string::npos) << text;
+    for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
+        EXPECT_NE(run.Out.find(std::string("\n") + status), std::string::npos) << status;
+    // Every option the help names is one the program takes.
+    for (const Args& accepted : {Args{"-h"}, Args{"-V"}, Args{"--version"}})
+        EXPECT_EQ(Send(accepted).Status, 0) << accepted.front();
+}
+
+TEST(SendTool, VersionIsTheProjectsVersion) {
+    const TProgramRun run = Send({"--version"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, std::string("kestrolyn-send (Kestrolyn) ") + KestrolynVersion + "\n");
+}
+
+TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    TCapturePrinter printer;
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", printer.Port()));
+    ASSERT_TRUE(cupsd.AddRawQueue("Lab", printer.Port()));
+    const std::vector<std::string> env{"CUPS_SERVER=" + cupsd.Socket()};
+    for (const char* option : {"--list-printers", "-l"}) {
+        const TProgramRun list = Send({option}, env);
+        EXPECT_EQ(list.Status, 0) << list.Err;
+        EXPECT_EQ(list.Out, "Lab\nOffice\n");
+    }
+
+    const TProgramRun unknown = Send({"--macro", "5", "spooler:Nowhere"}, env);
+    EXPECT_EQ(unknown.Status, 4);
+    EXPECT_EQ(unknown.Err, "kestrolyn-send: Cannot open the printer Nowhere.\n");
+
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", PatternBytes(20000, 5));
+    const TProgramRun sent = Send({"spooler:Office", file}, env);
+    EXPECT_EQ(sent.Status, 0) << sent.Err;
+    ASSERT_TRUE(printer.WaitForJobs(1, std::chrono::seconds(60)));
+    EXPECT_EQ(printer.Job(0), ReadWholeFile(file));
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The window stays alive while a run waits on the printer: its message loop runs on a clock,
+// Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
+#include "CapturePrinter.h"
+#include "support/RecordingRegistry.h"
+#include "support/TempDir.h"
+#include "ui/HookedSockets.h"
+#include "ui/RecentLists.h"
+#include "ui/WindowFixture.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Large enough that a printer which stops reading stalls the job: the socket buffers fill.
+constexpr size_t StallingFileSize = 32u << 20;
+
+// Lets a paused printer read again after a bound, so a window whose loop does not run while
+// the job is stalled makes the test fail instead of hanging.
+class TUnpauseLater {
+public:
+    TUnpauseLater(TCapturePrinter& printer, std::chrono::seconds bound)
+        : FThread([this, &printer, bound] {
+              std::unique_lock lock(FMutex);
+              if (!FDone.wait_for(lock, bound, [this] { return FStop; })) {
+                  FFired = true;
+                  printer.SetPaused(false);
+              }
+          }) {}
+    ~TUnpauseLater() {
+        {
+            std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+    bool Fired() {
+        std::lock_guard lock(FMutex);
+        return FFired;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FStop = false;
+    bool FFired = false;
+    std::thread FThread;
+};
+
+class LivenessTest : public WindowFixture {
+protected:
+    TForm1& WindowWithBigFile() {
+        TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
+        ShowAndSettle();
+        FBytes = PatternBytes(StallingFileSize);
+        w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("big.prn", FBytes)));
+        return w;
+    }
+    // Calls act once, from the window's message loop, after the job has stalled on a printer
+    // that does not read and the loop has gone on running a few times since.
+    void WhenStalled(std::function<void()> act) {
+        FTicksWhileStalled = 0;
+        FTimer.disconnect();
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, act] {
+            if (FSockets.StalledSends > 0 && ++FTicksWhileStalled == 5)
+                act();
+        });
+        FTimer.start();
+    }
+    std::vector<QString> Questions() const {
+        std::vector<QString> questions;
+        for (const auto& box : FBoxes.Shown)
+            if (box.Caption == "CANCEL")
+                questions.push_back(box.Text);
+        return questions;
+    }
+
+    TTempDir FDir;
+    TCapturePrinter FPrinter;
+    THookedSockets FSockets;
+    std::string FBytes;
+    QTimer FTimer;
+    int FTicksWhileStalled = 0;
+};
+
+TEST_F(LivenessTest, CancelReachesAJobStalledOnAPrinterThatDoesNotRead) {
+    TForm1& w = WindowWithBigFile();
+    FPrinter.SetPaused(true);
+    TUnpauseLater bound(FPrinter, std::chrono::seconds(20));
+    WhenStalled([&] { w.CancelBtn->click(); });
+    FBoxes.Answer(TMsgResult::Yes);
+    w.PrintBtn->click();
+    FTimer.stop();
+    EXPECT_GE(FTicksWhileStalled, 5); // the loop ran while the job was stalled
+    EXPECT_EQ(Questions(), std::vector<QString>{"Do you want to cancel"});
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+    EXPECT_EQ(DoneBoxes(), 0);
+    EXPECT_FALSE(bound.Fired()); // the wait was given up, the printer never read on
+    EXPECT_EQ(FSockets.GivenUp, 1);
+    EXPECT_TRUE(w.PrintBtn->isEnabled());
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+}
+
+TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredNoLetsTheJobGoOn) {
+    TForm1& w = WindowWithBigFile();
+    FPrinter.SetPaused(true);
+    TUnpauseLater bound(FPrinter, std::chrono::seconds(20));
+    bool visibleAfterQuestion = false;
+    WhenStalled([&] {
+        w.close(); // the title bar's close button
+        visibleAfterQuestion = w.isVisible();
+        FPrinter.SetPaused(false);
+    });
+    FBoxes.Answer(TMsgResult::No);
+    w.PrintBtn->click();
+    FTimer.stop();
+    EXPECT_EQ(Questions(), std::vector<QString>{"Do you want to cancel"});
+    EXPECT_TRUE(visibleAfterQuestion);
+    EXPECT_TRUE(ErrorBoxes().empty());
+    EXPECT_EQ(DoneBoxes(), 1);
+    EXPECT_TRUE(w.isVisible()); // the close was declined with the cancel
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_TRUE(FPrinter.Job(0) == FBytes);
+}
+
+TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredYesCancelsThenCloses) {
+    TForm1& w = WindowWithBigFile();
+    FPrinter.SetPaused(true);
+    TUnpauseLater bound(FPrinter, std::chrono::seconds(20));
+    WhenStalled([&] { w.close(); });
+    FBoxes.Answer(TMsgResult::Yes);
+    // The error box is a working modal box, shown while the window is still there.
+    bool visibleAtTheOutcome = false;
+    int boxLoop = -2;
+    FBoxes.OnShow = [&](const TShownMessage& box) {
+        if (box.Icon != TMsgIcon::Error)
+            return;
+        visibleAtTheOutcome = w.isVisible();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        boxLoop = loop.exec();
+    };
+    QTimer::singleShot(0, &w, [&] { w.PrintBtn->click(); });
+    QTimer limit; // a bound, never reached
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    limit.start(30000);
+    QApplication::exec(); // ends when the program would end
+    FTimer.stop();
+    EXPECT_EQ(Questions(), std::vector<QString>{"Do you want to cancel"}); // asked once
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+    EXPECT_EQ(DoneBoxes(), 0);
+    EXPECT_TRUE(visibleAtTheOutcome);
+    EXPECT_EQ(boxLoop, 7);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(bound.Fired());
+}
+
+TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
+    int outerCalls = 0;
+    TScopedWaitHook outer([&] {
+        ++outerCalls;
+        return TWaitVerdict::Continue;
+    });
+    TForm1& w = NewWindow();
+    TForm1::TClock::time_point now{};
+    w.SetMessageLoopClock([&] { return now; });
+    // A wait lets the message loop run.
+    bool timerFired = false;
+    QTimer::singleShot(0, &w, [&] { timerFired = true; });
+    EXPECT_EQ(RunWaitHook(), TWaitVerdict::Continue);
+    EXPECT_TRUE(timerFired);
+    // Cancel outside a run gives up nothing.
+    w.CancelBtnClick(w.CancelBtn);
+    EXPECT_EQ(RunWaitHook(), TWaitVerdict::Continue);
+
+    // A cancelled run leaves the request set; storing the lists at the end still goes on,
+    // and no longer runs the window's hook.
+    w.IpPortName->setEditText("127.0.0.1:" + QString::number(FPrinter.Port()));
+    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(5000))));
+    TWaitVerdict duringRun = TWaitVerdict::Continue;
+    QTimer::singleShot(0, &w, [&] {
+        w.CancelBtn->click();
+        duringRun = RunWaitHook();
+    });
+    FBoxes.Answer(TMsgResult::Yes);
+    w.PrintBtn->click();
+    EXPECT_EQ(duringRun, TWaitVerdict::Abandon);
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+    EXPECT_TRUE(w.FCancelRequested);
+    EXPECT_EQ(RunWaitHook(), TWaitVerdict::Continue);
+
+    struct TWaitingRegistry : TFailingRegistry {
+        std::vector<TWaitVerdict> Verdicts;
+        int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
+                         const std::string& data) override {
+            Verdicts.push_back(RunWaitHook());
+            return TFailingRegistry::SetValue(key, name, type, data);
+        }
+    } store;
+    outerCalls = 0;
+    FWindow.reset();
+    EXPECT_FALSE(store.Verdicts.empty());
+    EXPECT_EQ(std::count(store.Verdicts.begin(), store.Verdicts.end(), TWaitVerdict::Abandon), 0);
+    EXPECT_EQ(outerCalls, static_cast<int>(store.Verdicts.size())); // the hook before it is back
+}
+
+// Each Send of a block moves the clock on by a step; the message loop runs a round when ten
+// milliseconds have passed since the last one, and the first round of a run always.
+TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
+    constexpr int Blocks = 40;
+    const struct {
+        int StepMs;
+        int Rounds;
+    } cases[] = {{0, 1}, {5, Blocks / 2}, {10, Blocks}};
+    for (const auto& c : cases) {
+        TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
+        ShowAndSettle();
+        w.FileToPrint->SetFileName(
+            QString::fromStdString(FDir.Write("a.prn", PatternBytes(Blocks * 1024))));
+        struct TCountingSockets : THookedSockets {
+            int Sends = 0;
+            int Send(TSocket s, const void* b, int32_t n, int f) override {
+                ++Sends;
+                return THookedSockets::Send(s, b, n, f);
+            }
+        } sockets;
+        w.SetMessageLoopClock([&] {
+            return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * sockets.Sends));
+        });
+        std::vector<int> barAtRounds;
+        QTimer everyRound; // a zero timer fires once in every round of the loop
+        QObject::connect(&everyRound, &QTimer::timeout,
+                         [&] { barAtRounds.push_back(w.ProgressBar1->value()); });
+        QSignalSpy barChanges(w.ProgressBar1, &QProgressBar::valueChanged);
+        everyRound.start(0);
+        w.RunPrintJob();
+        everyRound.stop();
+        ASSERT_EQ(sockets.Sends, Blocks) << c.StepMs;
+        ASSERT_EQ(static_cast<int>(barAtRounds.size()), c.Rounds) << c.StepMs;
+        // The bar is set just before each round, to the job's progress then, and reset at
+        // the end; it changes at no other time.
+        const int blocksPerRound = Blocks / c.Rounds;
+        for (int r = 0; r < c.Rounds; ++r)
+            EXPECT_EQ(barAtRounds[r], (1 + r * blocksPerRound) * 100 / Blocks) << c.StepMs;
+        EXPECT_EQ(barChanges.count(), c.Rounds + 1) << c.StepMs;
+        EXPECT_EQ(w.ProgressBar1->value(), 0);
+        ASSERT_TRUE(FPrinter.WaitForJobs(&c - cases + 1));
+    }
+}
+
+} // namespace

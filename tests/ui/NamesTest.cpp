@@ -1,0 +1,141 @@
+// Names keep their bytes: from the command line, a drop and the store to the file that is
+// sent, and back into the store, also where they are not UTF-8.
+#include "CapturePrinter.h"
+#include "support/TempDir.h"
+#include "ui/RecentLists.h"
+#include "ui/WindowFixture.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <cctype>
+#include <sqlite3.h>
+
+namespace {
+
+const std::string Latin1Name = "caf\xe9 \xff.prn"; // not UTF-8
+
+// A file URL as a file manager writes it into the dropped URI list.
+std::string FileUrl(const std::string& path) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+// The data bytes of a stored value, read from the store's file itself.
+std::string StoredData(const std::string& store, const std::string& key, const std::string& name) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT data FROM reg_values JOIN reg_keys ON reg_keys.id = key_id "
+                       "WHERE path = ?1 AND name = ?2",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    std::string data = "(none)";
+    if (sqlite3_step(st) == SQLITE_ROW)
+        data.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return data;
+}
+
+class NamesTest : public WindowFixture {
+protected:
+    std::string Address() const { return "127.0.0.1:" + std::to_string(FPrinter.Port()); }
+    // Drops a URI list on the window the way the desktop does: the drag enters, then drops.
+    void Drop(TForm1& w, const std::string& uriList) {
+        QMimeData data;
+        data.setData("text/uri-list", QByteArray::fromStdString(uriList));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &drop);
+    }
+
+    TTempDir FDir;
+    TCapturePrinter FPrinter;
+};
+
+TEST_F(NamesTest, NonUtf8NameFromTheCommandLineIsSent) {
+    const std::string name = FDir.Write(Latin1Name, "latin-1 named");
+    TForm1& w = NewWindow({"-IP", Address(), name});
+    ShowAndSettle();
+    EXPECT_TRUE(ErrorBoxes().empty());
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_EQ(FPrinter.Jobs().at(0), "latin-1 named");
+    EXPECT_EQ(w.FileNameToPrint(), name);
+}
+
+TEST_F(NamesTest, DroppedNamesArePercentDecodedToTheirBytes) {
+    const std::string latin = FDir.Write(Latin1Name, "one");
+    const std::string spaced = FDir.Write("two words #2.prn", "two");
+    TForm1& w = NewWindow({"-IP", Address()});
+    ShowAndSettle();
+    ASSERT_TRUE(w.acceptDrops());
+    // A comment line, a web address and a URL of another machine are no local files.
+    Drop(w, "# dropped\r\n" + FileUrl(latin) + "\r\nhttps://example.invalid/x.prn\r\n" +
+                "file://elsewhere.invalid/tmp/x.prn\r\n" + FileUrl(spaced) + "\r\n");
+    EXPECT_TRUE(ErrorBoxes().empty());
+    ASSERT_TRUE(FPrinter.WaitForJobs(2));
+    EXPECT_EQ(FPrinter.Jobs(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(w.FileNameToPrint(), spaced);
+    // "localhost" names this machine; a list ended like a C string still counts.
+    Drop(w, "file://localhost" + FileUrl(latin).substr(7) + std::string(1, '\0'));
+    ASSERT_TRUE(FPrinter.WaitForJobs(3));
+    EXPECT_EQ(FPrinter.Jobs().at(2), "one");
+}
+
+TEST_F(NamesTest, DroppedNameHoldingAZeroByteIsRefused) {
+    const std::string a = FDir.Write("a", "the wrong file");
+    const std::string fine = FDir.Write("fine.prn", "fine");
+    TForm1& w = NewWindow({"-IP", Address()});
+    ShowAndSettle();
+    // Cut at the zero byte, the name would be that of another file.
+    const std::string nul = FileUrl(a) + "%00.prn";
+    Drop(w, FileUrl(fine) + "\r\n" + nul + "\r\n");
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Invalid filename '" + nul + "'"});
+    EXPECT_EQ(FPrinter.ConnectionCount(), 0u); // nothing of the drop was sent
+    EXPECT_EQ(w.FileToPrint->FileName(), "");
+    EXPECT_TRUE(w.acceptDrops());
+}
+
+TEST_F(NamesTest, StoredNonUtf8EntriesAreSentAndStoredBackWithTheirBytes) {
+    const std::string name = FDir.Write(Latin1Name, "stored");
+    const std::string address = Address() + "\x80"; // the port text is what it is
+    PutList(FileListKey, {name, "/tmp/\xc3\xa9t\xc3\xa9.prn", "/tmp/\xed\xb2\x80.prn"});
+    PutList(PortListKey, {Address(), address});
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    EXPECT_EQ(w.FileNameToPrint(), name);
+    // Shown with each byte that is not UTF-8 standing for itself.
+    EXPECT_TRUE(w.FileToPrint->FileName().endsWith(QStringLiteral("/caf") + QChar(0xDCE9) +
+                                                   QStringLiteral(" ") + QChar(0xDCFF) +
+                                                   QStringLiteral(".prn")));
+    EXPECT_EQ(w.FileToPrint->ComboBox()->itemText(1), QString::fromUtf8("/tmp/été.prn"));
+    w.PrintBtn->click();
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_EQ(FPrinter.Jobs().at(0), "stored");
+    EXPECT_EQ(DoneBoxes(), 1);
+    FWindow.reset();
+    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "0"), name + '\0');
+    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "1"),
+              std::string("/tmp/\xc3\xa9t\xc3\xa9.prn") + '\0');
+    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "2"),
+              std::string("/tmp/\xed\xb2\x80.prn") + '\0');
+    EXPECT_EQ(StoredData(FStore.Path(), PortListKey, "1"), address + '\0');
+}
+
+} // namespace

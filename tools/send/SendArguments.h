@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+
+#include <string>
+#include <vector>
+
+// A command line that kestrolyn-send cannot follow; the message says why.
+class EUsageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Where the bytes go, as the DESTINATION operand names it.
+struct TSendTarget {
+    enum class TKind { Network, Lpt, Device, Spooler };
+    TKind Kind = TKind::Device;
+    // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name as given;
+    // Spooler: the printer's name after "spooler:".
+    std::string Name;
+    int LptIndex = -1; // 0 or 1 for LPT1 and LPT2
+};
+
+// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" (any letter case of the prefix),
+// LPT1 or LPT2 in any letter case, or else a device name or path as it is.
+TSendTarget ParseSendTarget(const std::string& destination);
+
+// What one command line asks for.
+struct TSendRequest {
+    enum class TAction { Send, ListPrinters, Help, Version };
+    TAction Action = TAction::Send;
+    TSendTarget Target;
+    std::string Destination;        // the operand as given
+    std::vector<std::string> Files; // in the order given; empty for a macro
+    bool Macro = false;
+    std::string MacroText; // as given; it converts to a signed 32-bit number
+    bool Quiet = false;
+};
+
+// Options may come anywhere before "--"; short ones may be bundled (-qm 5). --help and
+// --version win over everything else that was given. Raises EUsageError.
+TSendRequest ParseSendArguments(const std::vector<std::string>& arguments);

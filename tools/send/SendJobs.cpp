@@ -1,0 +1,95 @@
+#include "SendJobs.h"
+
+#include "destinations/PrinterIP.h"
+#include "jobs/PrintRun.h"
+#include "platform/Text.h"
+#include "ports/Port.h"
+
+namespace {
+
+// Forwards to the destination of a run and notes whether it opened: a run whose destination
+// does not open returns normally, having sent nothing.
+class TOpenNotingDestination final : public TPrinterObj {
+public:
+    TOpenNotingDestination(std::unique_ptr<TPrinterObj> destination, bool& opened)
+        : FDestination(std::move(destination)), FOpened(opened) {}
+
+    bool Open() override { return FOpened = FDestination->Open(); }
+    void Close() override { FDestination->Close(); }
+    void Abort() noexcept override { FDestination->Abort(); }
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
+        FDestination->Write(buffer, count, done);
+    }
+
+private:
+    std::unique_ptr<TPrinterObj> FDestination;
+    bool& FOpened;
+};
+
+void Report(std::FILE* errors, const std::string& text) {
+    std::fprintf(errors, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
+}
+
+// One run of the job the window has selected; the exit status.
+int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* errors,
+           const std::function<bool()>& interrupted) {
+    bool opened = false;
+    try {
+        RunPrintJob(window, CreateSendDestination(target, window, opened));
+    } catch (const EInOutError& error) {
+        // The file's error does not name the file; among several, the user needs to know which.
+        Report(errors, window.FileNameToPrint() + ": " + error.Message());
+        return ExitStatusFor(error, interrupted());
+    } catch (const std::exception& error) {
+        Report(errors, error.what());
+        return ExitStatusFor(error, interrupted());
+    }
+    if (!opened) {
+        Report(errors, "Cannot open the printer " + target.Name);
+        return SendPrinterError;
+    }
+    return SendDelivered;
+}
+
+} // namespace
+
+int ExitStatusFor(const std::exception& error, bool interrupted) {
+    if (interrupted)
+        return SendCanceled;
+    if (dynamic_cast<const EInOutError*>(&error))
+        return SendFileError;
+    if (dynamic_cast<const EPortError*>(&error) || dynamic_cast<const EPrinterError*>(&error))
+        return SendPrinterError;
+    if (dynamic_cast<const EConvertError*>(&error))
+        return SendUsage;
+    return SendFailed;
+}
+
+std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
+                                                   const TJobWindow& window, bool& opened) {
+    std::unique_ptr<TPrinterObj> destination = target.Kind == TSendTarget::TKind::Device
+                                                   ? std::make_unique<TPrinterIP>(target.Name)
+                                                   : CreateDestination(window);
+    if (!destination)
+        return nullptr;
+    return std::make_unique<TOpenNotingDestination>(std::move(destination), opened);
+}
+
+int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
+                  const std::function<bool()>& interrupted) {
+    const size_t runs = request.Macro ? 1 : request.Files.size();
+    for (size_t i = 0; i < runs; ++i) {
+        // A signal before a run: it does not start.
+        if (interrupted()) {
+            Report(errors, "Canceled by user");
+            return SendCanceled;
+        }
+        if (request.Macro)
+            window.SelectMacro(request.MacroText);
+        else
+            window.SelectFile(request.Files[i]);
+        if (const int status = RunOne(request.Target, window, errors, interrupted))
+            return status;
+    }
+    return SendDelivered;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ConsoleJobWindow.h"
+#include "SendArguments.h"
+#include "destinations/PrinterObj.h"
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+
+// Exit statuses of kestrolyn-send; --help lists them.
+enum TSendExit : int {
+    SendDelivered = 0,    // every byte of every job was delivered
+    SendFailed = 1,       // any other failure
+    SendUsage = 2,        // the command line
+    SendFileError = 3,    // a file could not be opened or read
+    SendPrinterError = 4, // the printer, the connection, the device or the spooler
+    SendCanceled = 5,     // Ctrl-C or SIGTERM
+};
+
+// The exit status for the failure of a run; interrupted: a signal asked for the cancel.
+int ExitStatusFor(const std::exception& error, bool interrupted);
+
+// The destination a run of this target goes to: the window's own for its pages, a device
+// destination for any other device name. opened turns true when the destination opens.
+std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
+                                                   const TJobWindow& window, bool& opened);
+
+// Sends the macro, or every file in its own run, in order, through the print run; stops at the
+// first failure, reports it on errors ("kestrolyn-send: " and the window's error text) and
+// returns the exit status.
+int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
+                  const std::function<bool()>& interrupted);

@@ -1,0 +1,52 @@
+#include "SendUsage.h"
+
+#include "Version.h"
+
+std::string SendUsageText() {
+    return R"(Usage: kestrolyn-send [OPTION]... DESTINATION FILE...
+       kestrolyn-send [OPTION]... --macro N DESTINATION
+       kestrolyn-send --list-printers
+Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
+order given, or the invocation of the PCL macro number N stored in the printer. Stops at the
+first job that fails.
+
+DESTINATION is one of:
+  IP:HOST[:PORT]   a network printer's raw TCP port (PORT 9100 unless given)
+  LPT1, LPT2       a parallel port (/dev/lp0, /dev/lp1)
+  DEVICE           any other device name or path, for example /dev/usb/lp0
+  spooler:NAME     the print spooler's printer NAME, as a raw document
+
+Options:
+  -m, --macro=N        invoke macro N instead of sending files; N is a signed 32-bit
+                       number, decimal or hexadecimal ($1F, 0x1F)
+  -l, --list-printers  print the names of the spooler's printers, one a line
+  -q, --quiet          show no progress (progress shows only when standard error is a
+                       terminal)
+  -h, --help           show this help and exit
+  -V, --version        show the version and exit
+  --                   every argument after it is DESTINATION or FILE
+
+Ctrl-C cancels the job as the window's Cancel button does; a second Ctrl-C ends the program
+at once. Errors go to standard error with the texts of the window's error box.
+
+Exit status:
+  0  every byte of every job was delivered
+  1  any other failure
+  2  the command line could not be followed
+  3  a FILE could not be opened or read
+  4  the printer, the connection, the device or the spooler failed
+  5  cancelled by Ctrl-C (SIGINT) or SIGTERM
+
+Environment:
+  KESTROLYN_DEVICE_<NAME>  the device a name stands for, e.g. KESTROLYN_DEVICE_LPT1=/dev/usb/lp0
+  CUPS_SERVER              the print spooler to use
+)";
+}
+
+std::string SendVersionText() {
+    return std::string("kestrolyn-send (Kestrolyn) ") + KestrolynVersion + "\n";
+}
+
+std::string SendTryHelpText() {
+    return "Try 'kestrolyn-send --help' for more information.\n";
+}

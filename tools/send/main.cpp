@@ -1,0 +1,60 @@
+// kestrolyn-send: sends files or a macro invocation to a printer from the command line, through
+// the same print run as the window.
+#include "ConsoleJobWindow.h"
+#include "Interrupts.h"
+#include "ProgressLine.h"
+#include "SendArguments.h"
+#include "SendJobs.h"
+#include "SendUsage.h"
+#include "platform/Process.h"
+#include "platform/Spooler.h"
+#include "platform/Waits.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int ListPrinters() {
+    for (const std::string& name : SpoolerApi().Printers())
+        std::printf("%s\n", name.c_str());
+    return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
+}
+
+int Send(const TSendRequest& request) {
+    CatchInterrupts();
+    // A wait on the printer is given up once a signal asked to cancel.
+    TScopedWaitHook hook(
+        [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    TProgressLine progress(stderr, !request.Quiet && ::isatty(STDERR_FILENO));
+    TConsoleJobWindow window(request.Target, progress, Interrupted);
+    return SendRequested(request, window, stderr, Interrupted);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A printer that goes away makes a write fail; it never ends the program.
+    IgnoreBrokenPipes();
+    TSendRequest request;
+    try {
+        request = ParseSendArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EUsageError& error) {
+        std::fprintf(stderr, "kestrolyn-send: %s\n%s", error.Message().c_str(),
+                     SendTryHelpText().c_str());
+        return SendUsage;
+    }
+    switch (request.Action) {
+    case TSendRequest::TAction::Help:
+        std::fputs(SendUsageText().c_str(), stdout);
+        return SendDelivered;
+    case TSendRequest::TAction::Version:
+        std::fputs(SendVersionText().c_str(), stdout);
+        return SendDelivered;
+    case TSendRequest::TAction::ListPrinters:
+        return ListPrinters();
+    case TSendRequest::TAction::Send:
+        break;
+    }
+    return Send(request);
+}
