@@ -98,6 +98,23 @@ TEST_F(Win32Ports, AResetWhoseReconnectionIsRefusedRaisesTheRefusal) {
     EXPECT_EQ(FStage.Connections(printer), 1u);
 }
 
+// A printer that resets the connection in the middle of a job: the job fails with the reset,
+// at a write or at the delivery check of Close, never as delivered.
+TEST_F(Win32Ports, AResetInTheMiddleOfAJobFailsIt) {
+    const auto printer = FStage.StartPrinter(100000);
+    auto port = CreatePort(Name(printer));
+    const std::string bytes = PatternBytes(300000);
+    const std::string outcome = MessageOf([&] {
+        WriteAll(*port, bytes);
+        port->Close();
+    });
+    const std::string reset = SysErrorMessage(WSAECONNRESET) + " (10054)";
+    EXPECT_TRUE(outcome == "Error Write 127.0.0.1. " + reset ||
+                outcome == "Error Close 127.0.0.1. " + reset)
+        << outcome;
+    FreePort(port);
+}
+
 TEST_F(Win32Ports, AFileReachesLpt1Unchanged) {
     FStage.MapDevice("lpt1", "fifo");
     const std::string bytes = PatternBytes(100000);
