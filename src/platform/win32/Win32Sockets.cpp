@@ -14,6 +14,7 @@
 #define NTDDI_VERSION 0x0A000003
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <mstcpip.h>
 // ws2tcpip.h names getaddrinfo GetAddrInfo too, the interface's own name for the call.
 #undef GetAddrInfo
@@ -283,8 +284,8 @@ public:
         DWORD version = 0;
         TCP_INFO_v0 info{};
         DWORD returned = 0;
-        if (::WSAIoctl(Native(socket), SIO_TCP_INFO, &version, sizeof version, &info,
-                       sizeof info, &returned, nullptr, nullptr) == 0) {
+        if (::WSAIoctl(Native(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
+                       &returned, nullptr, nullptr) == 0) {
             unacknowledged = static_cast<uint32_t>(info.BytesInFlight);
             return 0;
         }

@@ -47,8 +47,8 @@ public:
         native.pDatatype = Text(info.pDatatype);
         native.dwMode = info.dwMode;
         native.JobId = info.JobId;
-        return Started(handle, ::StartDocPrinterA(Native(handle), 2,
-                                                  reinterpret_cast<BYTE*>(&native)));
+        return Started(handle,
+                       ::StartDocPrinterA(Native(handle), 2, reinterpret_cast<BYTE*>(&native)));
     }
 
     uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) override {
@@ -56,8 +56,8 @@ public:
         native.pDocName = Text(info.pDocName);
         native.pOutputFile = Text(info.pOutputFile);
         native.pDatatype = Text(info.pDatatype);
-        return Started(handle, ::StartDocPrinterA(Native(handle), 1,
-                                                  reinterpret_cast<BYTE*>(&native)));
+        return Started(handle,
+                       ::StartDocPrinterA(Native(handle), 1, reinterpret_cast<BYTE*>(&native)));
     }
 
     bool StartPagePrinter(TPrinterHandle handle) override {
@@ -148,7 +148,9 @@ public:
     uint32_t GetLastError() override { return FLastError; }
 
     // FormatMessage's text for the code: the spooler gives no words of its own.
-    std::string LastErrorText() override { return SystemTextForCode(static_cast<int>(FLastError.load())); }
+    std::string LastErrorText() override {
+        return SystemTextForCode(static_cast<int>(FLastError.load()));
+    }
 
 private:
     // Keeps the code of the call that just ended: the caller asks for it after other calls
