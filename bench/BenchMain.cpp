@@ -35,6 +35,7 @@ struct TProcessResult {
 
 TProcessResult Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -86,7 +87,7 @@ public:
     std::string Tool(const char* name) const { return FBuild + "/bench/" + name; }
 
     std::string MakeFile(const std::string& name, size_t size) {
-        const std::string path = FWork + "/" + name;
+        std::string path = FWork + "/" + name;
         std::ofstream out(path, std::ios::binary);
         std::string block(1 << 20, '\0');
         for (size_t i = 0; i < block.size(); ++i)
@@ -145,6 +146,7 @@ private:
 // Starts a command without waiting for it.
 pid_t Start(const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -202,6 +204,7 @@ std::pair<double, double> CancelLatency(const std::string& tool, uint16_t port,
     const std::string out = file + ".latency";
     std::vector<std::string> args = {tool, std::to_string(port), file, std::to_string(clicks)};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

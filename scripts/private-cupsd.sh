@@ -45,7 +45,9 @@ CONF
     echo "CUPS_SERVER=$dir/cups.sock"
     ;;
 stop)
-    [ -f "$dir/cupsd.pid" ] && kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+    if [ -f "$dir/cupsd.pid" ]; then
+        kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+    fi
     ;;
 *)
     echo "usage: private-cupsd.sh start|stop DIR" >&2

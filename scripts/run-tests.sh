@@ -1,22 +1,50 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice, in a plain build and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs each fuzz target briefly. Exits non-zero on any failure.
+# Checks the sources' format and the shell scripts, then builds and runs every test twice, in a
+# plain build and under AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy over the
+# compile database, and runs each fuzz target briefly. Compiler warnings are errors in every
+# build. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-run_suite() {
+build_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DKESTROLYN_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" ${TARGETS:+--target $TARGETS}
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
+test_suite() {
+    (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 900)
+}
+
+start=$SECONDS
+find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+shellcheck scripts/*.sh bench/run.sh .ci/run
+echo "format and shell scripts: clean ($((SECONDS - start)) s)"
+
 export QT_QPA_PLATFORM=offscreen
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# clang-tidy needs a few minutes of processor time. It runs at the lowest priority while the
+# tests, which mostly wait on printers and schedulers, leave the processors idle; in a process
+# group of its own, so that it ends with this script.
+setsid nice -n 19 scripts/tidy.sh build src tests tools bench &
+tidy=$!
+trap 'kill -- -"$tidy" 2>/dev/null || true' EXIT
+test_suite build
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_SANITIZE=ON
+build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_SANITIZE=ON
+test_suite build-asan
+
 TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read" CC=clang CXX=clang++ \
-    run_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROLYN_TESTS=OFF \
+    build_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROLYN_TESTS=OFF \
     -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON -DFUZZ_SECONDS=20
-echo "all tests passed (plain and sanitized builds, fuzz targets)"
+scripts/tidy.sh build-fuzz fuzz
+test_suite build-fuzz
+
+start=$SECONDS
+wait "$tidy"
+trap - EXIT
+echo "waited $((SECONDS - start)) s for clang-tidy after the tests"
+echo "all checks and tests passed (format, scripts, clang-tidy, plain and sanitized builds, fuzz targets)"

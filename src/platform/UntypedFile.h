@@ -31,7 +31,7 @@ public:
     void Close() noexcept;
 
 private:
-    static constexpr size_t ReadAhead = 64 * 1024;
+    static constexpr size_t ReadAhead = size_t{64} * 1024;
     bool Refill();
     bool RefillWaiting();
     bool WriterGone();

@@ -13,6 +13,8 @@
 class TIPPort final : public TPort {
 public:
     explicit TIPPort(const std::string& name);
+    TIPPort(const TIPPort&) = delete;
+    TIPPort& operator=(const TIPPort&) = delete;
     ~TIPPort() override;
 
     void Read(void* buffer, int32_t count, int32_t& done) override;

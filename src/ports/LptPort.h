@@ -11,6 +11,8 @@
 class TLptPort final : public TPort {
 public:
     explicit TLptPort(const std::string& name);
+    TLptPort(const TLptPort&) = delete;
+    TLptPort& operator=(const TLptPort&) = delete;
     ~TLptPort() override;
 
     void Read(void* buffer, int32_t count, int32_t& done) override;

@@ -23,6 +23,7 @@
 class TForm1 : public QWidget, public TJobWindow {
 public:
     TForm1();
+    Q_DISABLE_COPY_MOVE(TForm1)
     ~TForm1() override;
 
     QPushButton* PrintBtn;

@@ -19,14 +19,20 @@ void LoadRecentList(QComboBox& comboBox, const std::string& keyPath) {
     const QString text = comboBox.currentText();
     comboBox.clear();
     // Clearing and the first item added would replace the edit text: put it back on every exit.
-    struct TRestoreText {
-        QComboBox& Box;
-        const QString& Text;
+    class TRestoreText {
+    public:
+        TRestoreText(QComboBox& box, const QString& text) : FBox(box), FText(text) {}
+        TRestoreText(const TRestoreText&) = delete;
+        TRestoreText& operator=(const TRestoreText&) = delete;
         ~TRestoreText() {
-            Box.setCurrentIndex(-1);
-            Box.setEditText(Text);
+            FBox.setCurrentIndex(-1);
+            FBox.setEditText(FText);
         }
-    } restore{comboBox, text};
+
+    private:
+        QComboBox& FBox;
+        const QString& FText;
+    } restore(comboBox, text);
 
     TRegistry registry;
     registry.SetRootKey(TRegistry::TRootKey::HKEY_LOCAL_MACHINE);

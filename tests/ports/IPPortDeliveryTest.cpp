@@ -102,13 +102,13 @@ TEST(IPPortDelivery, PrinterThatKeepsTheConnectionOpenHasTheJobAfterAQuietTime) 
 
 TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {
     TLoopbackListener listener; // would be reached: the unspecified address means this machine
-    const std::string port = std::to_string(listener.Port());
+    const std::string number = std::to_string(listener.Port());
     const struct {
         std::string Name, Address;
-    } cases[] = {{"0.0.0.0:" + port, "0.0.0.0"},
-                 {"0:" + port, "0"},
-                 {"[::]:" + port, "::"},
-                 {"[::ffff:0.0.0.0]:" + port, "::ffff:0.0.0.0"}};
+    } cases[] = {{"0.0.0.0:" + number, "0.0.0.0"},
+                 {"0:" + number, "0"},
+                 {"[::]:" + number, "::"},
+                 {"[::ffff:0.0.0.0]:" + number, "::ffff:0.0.0.0"}};
     for (const auto& [name, address] : cases) {
         TIPPort port(name);
         int32_t done = 0;

@@ -11,6 +11,8 @@
 class TFakeJobWindow : public TJobWindow {
 public:
     TFakeJobWindow() { SetMainJobWindow(this); }
+    TFakeJobWindow(const TFakeJobWindow&) = delete;
+    TFakeJobWindow& operator=(const TFakeJobWindow&) = delete;
     ~TFakeJobWindow() override { SetMainJobWindow(nullptr); }
 
     TPrinterPage PrinterPage = TPrinterPage::IpPrinter;

@@ -133,6 +133,7 @@ private:
 
     static pid_t Spawn(const std::vector<std::string>& args) {
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -6,6 +6,8 @@
 class TFailingRegistry : public IRegistryApi {
 public:
     TFailingRegistry() { SetRegistryApi(this); }
+    TFailingRegistry(const TFailingRegistry&) = delete;
+    TFailingRegistry& operator=(const TFailingRegistry&) = delete;
     ~TFailingRegistry() override { SetRegistryApi(nullptr); }
 
     std::string FailSetOf;  // a SetValue of this name fails

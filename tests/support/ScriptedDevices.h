@@ -6,6 +6,8 @@
 class TScriptedDevices : public IDeviceApi {
 public:
     TScriptedDevices() { SetDeviceApi(this); }
+    TScriptedDevices(const TScriptedDevices&) = delete;
+    TScriptedDevices& operator=(const TScriptedDevices&) = delete;
     ~TScriptedDevices() override { SetDeviceApi(nullptr); }
 
     bool NtFamily = true;

@@ -10,6 +10,8 @@
 class TScriptedSockets : public ISocketApi {
 public:
     TScriptedSockets() { SetSocketApi(this); }
+    TScriptedSockets(const TScriptedSockets&) = delete;
+    TScriptedSockets& operator=(const TScriptedSockets&) = delete;
     ~TScriptedSockets() override { SetSocketApi(nullptr); }
 
     int StartupResult = 0;

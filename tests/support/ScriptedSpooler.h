@@ -12,6 +12,8 @@
 class TScriptedSpooler : public ISpoolerApi {
 public:
     TScriptedSpooler() { SetSpoolerApi(this); }
+    TScriptedSpooler(const TScriptedSpooler&) = delete;
+    TScriptedSpooler& operator=(const TScriptedSpooler&) = delete;
     ~TScriptedSpooler() override { SetSpoolerApi(nullptr); }
 
     std::vector<std::string> KnownPrinters{"Office"};

@@ -131,23 +131,37 @@ TEST(SendTool, FirstFailureStopsTheFilesAfterIt) {
 
 TEST(SendTool, InterruptEndsTheJobLikeCancel) {
     TTempDir dir;
-    // A printer that reads slowly: the file cannot be through when the signal comes.
-    TCaptureOptions options;
-    options.SlowReadMs = 10;
-    options.SlowReadBytes = 4096;
-    options.KeepBytes = false;
-    TCapturePrinter printer(options);
-    const std::string file = dir.Write("big.prn", std::string(32 << 20, 'x'));
-    TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), file});
-    for (int i = 0; i < 2000 && printer.ConnectionCount() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(printer.ConnectionCount(), 1u) << send.Err();
-    send.Signal(SIGINT);
-    EXPECT_EQ(send.Wait(std::chrono::seconds(30)), 5) << send.Err();
-    EXPECT_EQ(send.Err(), "kestrolyn-send: Canceled by user.\n");
-    printer.Stop();
-    ASSERT_EQ(printer.JobCount(), 1u);
-    EXPECT_LT(printer.JobSize(0), size_t(32) << 20);
+    const size_t fileSize = size_t(32) << 20;
+    const std::string file = dir.Write("big.prn", std::string(fileSize, 'x'));
+    const size_t macroSize = MacroInvocation(5).size();
+    // The signal comes while the printer cannot have taken everything: it reads slowly, or not
+    // at all, so the sender waits in a write or, after the macro's one write, for delivery.
+    const struct {
+        const char* Name;
+        bool Paused;
+        bool Macro;
+    } cases[] = {{"slow printer, file", false, false},
+                 {"paused printer, file", true, false},
+                 {"paused printer, macro", true, true}};
+    for (const auto& c : cases) {
+        TCaptureOptions options;
+        options.SlowReadMs = 10;
+        options.SlowReadBytes = 4096;
+        options.KeepBytes = false;
+        TCapturePrinter printer(options);
+        printer.SetPaused(c.Paused);
+        TChildProcess send(c.Macro ? Args{KESTROLYN_SEND_BINARY, "-m5", At(printer)}
+                                   : Args{KESTROLYN_SEND_BINARY, At(printer), file});
+        for (int i = 0; i < 2000 && printer.ConnectionCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(printer.ConnectionCount(), 1u) << c.Name << ": " << send.Err();
+        send.Signal(SIGINT);
+        EXPECT_EQ(send.Wait(std::chrono::seconds(30)), 5) << c.Name << ": " << send.Err();
+        EXPECT_EQ(send.Err(), "kestrolyn-send: Canceled by user.\n") << c.Name;
+        printer.Stop();
+        ASSERT_EQ(printer.JobCount(), 1u) << c.Name;
+        EXPECT_LT(printer.JobSize(0), c.Macro ? macroSize : fileSize) << c.Name;
+    }
 }
 
 TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {
@@ -186,7 +200,8 @@ TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
 
     const TProgramRun unknown = Send({"--macro", "5", "spooler:Nowhere"}, env);
     EXPECT_EQ(unknown.Status, 4);
-    EXPECT_EQ(unknown.Err, "kestrolyn-send: Cannot open the printer Nowhere.\n");
+    EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
+                           "exist (1801)\n");
 
     TTempDir dir;
     const std::string file = dir.Write("a.prn", PatternBytes(20000, 5));

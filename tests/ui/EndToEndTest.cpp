@@ -30,6 +30,8 @@ public:
             }
         });
     }
+    TFifoPrinter(const TFifoPrinter&) = delete;
+    TFifoPrinter& operator=(const TFifoPrinter&) = delete;
     ~TFifoPrinter() {
         FStop = true;
         FThread.join();

@@ -22,6 +22,7 @@ namespace {
 pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& settings,
             const posix_spawn_file_actions_t* actions = nullptr) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -36,6 +37,7 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& setti
         if (!isSet(*e))
             env.emplace_back(*e);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -17,6 +17,7 @@ void CatchOnce(int signal) {
     sigemptyset(&action.sa_mask);
     // Once: the handler goes back to the default after the first signal. Calls it interrupts
     // are restarted; the waits notice the flag between their slices.
+    // The flags are unsigned bit patterns; the field is an int.
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
     sigaction(signal, &action, nullptr);
 }

@@ -18,11 +18,11 @@ constexpr int ApplicationBit = 1 << 29;
 
 // The first row for a Windows code also gives its text.
 constexpr TCodePair FileCodes[] = {
-    {ENOENT, 2},       {ENOTDIR, 3},        {EMFILE, 4},   {ENFILE, 4},    {EACCES, 5},
-    {EPERM, 5},        {EROFS, 5},          {EISDIR, 5},   {EBADF, 6},     {ENOMEM, 8},
-    {EBUSY, 32},       {EWOULDBLOCK, 32},   {EEXIST, 80},  {EINVAL, 87},   {EPIPE, 109},
-    {ENOSPC, 112},     {ENAMETOOLONG, 206}, {ENXIO, 1167}, {ENODEV, 1167}, {EIO, 1117},
-    {ETIMEDOUT, 1460}, {ELOOP, 1921},      {ECANCELED, 995},
+    {ENOENT, 2},       {ENOTDIR, 3},        {EMFILE, 4},      {ENFILE, 4},    {EACCES, 5},
+    {EPERM, 5},        {EROFS, 5},          {EISDIR, 5},      {EBADF, 6},     {ENOMEM, 8},
+    {EBUSY, 32},       {EWOULDBLOCK, 32},   {EEXIST, 80},     {EINVAL, 87},   {EPIPE, 109},
+    {ENOSPC, 112},     {ENAMETOOLONG, 206}, {ENXIO, 1167},    {ENODEV, 1167}, {EIO, 1117},
+    {ETIMEDOUT, 1460}, {ELOOP, 1921},       {ECANCELED, 995},
 };
 
 constexpr TCodePair SocketCodes[] = {
