@@ -34,7 +34,7 @@ install_packages() {
 }
 build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DKESTROLYN_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DKESTROLYN_WINDOW=OFF -DKESTROLYN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
 run_tests() {
