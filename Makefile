@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test fuzz bench package clean
+.PHONY: deps build demo run screenshot test test-windows fuzz bench package clean
 
 deps:
 	scripts/install-deps.sh
@@ -23,6 +23,10 @@ screenshot: build
 test: deps
 	scripts/run-tests.sh
 
+# The Windows stage alone: the core built with mingw-w64 and tested under Wine.
+test-windows:
+	scripts/test-windows.sh
+
 # The Debian package of the build: $(BUILD)/kestrolyn_<version>_<arch>.deb
 package: build
 	cd $(BUILD) && cpack -G DEB
@@ -40,4 +44,4 @@ bench: build
 	bench/run.sh
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-fuzz build-bench build-win

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the sources' format and the shell scripts, then builds and runs every test twice, in a
 # plain build and under AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy over the
-# compile database, and runs each fuzz target briefly. Compiler warnings are errors in every
-# build. Exits non-zero on any failure.
+# compile database, runs each fuzz target briefly, and last the Windows stage (the core built
+# with mingw-w64 and tested under Wine). Compiler warnings are errors in every build. Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -43,8 +44,12 @@ TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read" CC=clang CXX=clang++ \
 scripts/tidy.sh build-fuzz fuzz
 test_suite build-fuzz
 
+# The Windows stage, while clang-tidy may still be running: its tests too mostly wait.
+scripts/test-windows.sh
+
 start=$SECONDS
 wait "$tidy"
 trap - EXIT
 echo "waited $((SECONDS - start)) s for clang-tidy after the tests"
-echo "all checks and tests passed (format, scripts, clang-tidy, plain and sanitized builds, fuzz targets)"
+echo "all checks and tests passed (format, scripts, clang-tidy, plain and sanitized builds, fuzz"
+echo "targets, the Windows stage)"

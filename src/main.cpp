@@ -1,16 +1,16 @@
 // Kestrolyn: sends print data to a printer unchanged.
 #include "platform/CommandLine.h"
+#include "platform/Process.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
 
-#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv) {
     // The command line is the program's own: Qt is given only the program's path.
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
     // A peer that goes away makes a write fail; it never ends the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnoreBrokenPipes();
     // Qt's own event dispatcher: a file job and every wait on the printer run the message loop
     // many times a second, and GLib's costs twice as much per round. A user's setting wins.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))

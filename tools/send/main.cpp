@@ -6,10 +6,10 @@
 #include "SendArguments.h"
 #include "SendJobs.h"
 #include "SendUsage.h"
+#include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -35,7 +35,7 @@ int Send(const TSendRequest& request) {
 
 int main(int argc, char** argv) {
     // A printer that goes away makes a write fail; it never ends the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnoreBrokenPipes();
     TSendRequest request;
     try {
         request = ParseSendArguments(std::vector<std::string>(argv + 1, argv + argc));

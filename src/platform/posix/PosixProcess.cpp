@@ -1,0 +1,7 @@
+#include "../Process.h"
+
+#include <csignal>
+
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,205 @@
+#include "../Devices.h"
+#include "../ErrorCodes.h"
+#include "Win32Waits.h"
+
+#include <map>
+#include <mutex>
+
+// After our own headers: the Windows headers define macros with the names they declare.
+#include <windows.h>
+#undef CreateFile
+
+// Devices through the Windows file API, opened by the name the system gives them (LPT1, COM1,
+// \\.\...). Transfers are overlapped, so that a wait on a device that does not take its bytes
+// runs in slices with the wait hook between them; to the caller they behave as the
+// synchronous calls, except that a wait the hook gives up fails with ERROR_OPERATION_ABORTED.
+// The device's own communication time-outs still bound each transfer.
+namespace {
+
+// What the backend keeps per open handle: the event its transfers signal, and the position of
+// the next transfer (overlapped handles keep none; devices ignore it, files need it).
+struct TDeviceState {
+    HANDLE Event = nullptr;
+    uint64_t Position = 0;
+};
+
+HANDLE Native(THandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+bool Fail(DWORD code) {
+    ::SetLastError(code);
+    return false;
+}
+
+class TWin32DeviceApi final : public IDeviceApi {
+public:
+    // A regular file standing for the device starts empty, as a printer starts each job anew;
+    // a device has no length to cut.
+    THandle CreateFile(const std::string& name) override {
+        const HANDLE handle =
+            ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return reinterpret_cast<THandle>(INVALID_HANDLE_VALUE);
+        const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!event || (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle))) {
+            const DWORD error = ::GetLastError();
+            if (event)
+                ::CloseHandle(event);
+            ::CloseHandle(handle);
+            ::SetLastError(error);
+            return reinterpret_cast<THandle>(INVALID_HANDLE_VALUE);
+        }
+        std::lock_guard guard(FMutex);
+        FStates[handle] = TDeviceState{event, 0};
+        return reinterpret_cast<THandle>(handle);
+    }
+
+    bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) override {
+        done = 0;
+        if (count < 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+        return Transfer(handle, done, [&](HANDLE h, OVERLAPPED* overlapped) {
+            return ::ReadFile(h, buffer, static_cast<DWORD>(count), nullptr, overlapped);
+        });
+    }
+
+    bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) override {
+        done = 0;
+        if (count < 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+        return Transfer(handle, done, [&](HANDLE h, OVERLAPPED* overlapped) {
+            return ::WriteFile(h, buffer, static_cast<DWORD>(count), nullptr, overlapped);
+        });
+    }
+
+    bool CloseHandle(THandle handle) override {
+        HANDLE event = nullptr;
+        {
+            std::lock_guard guard(FMutex);
+            const auto it = FStates.find(Native(handle));
+            if (it != FStates.end()) {
+                event = it->second.Event;
+                FStates.erase(it);
+            }
+        }
+        const BOOL closed = ::CloseHandle(Native(handle));
+        const DWORD error = ::GetLastError();
+        if (event)
+            ::CloseHandle(event);
+        ::SetLastError(error);
+        return closed != FALSE;
+    }
+
+    bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) override {
+        COMMTIMEOUTS native{};
+        if (!::GetCommTimeouts(Native(handle), &native))
+            return false;
+        timeouts.ReadIntervalTimeout = native.ReadIntervalTimeout;
+        timeouts.ReadTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
+        timeouts.ReadTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
+        timeouts.WriteTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
+        timeouts.WriteTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+        return true;
+    }
+
+    bool SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) override {
+        COMMTIMEOUTS native{};
+        native.ReadIntervalTimeout = timeouts.ReadIntervalTimeout;
+        native.ReadTotalTimeoutMultiplier = timeouts.ReadTotalTimeoutMultiplier;
+        native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
+        native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
+        native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
+        return ::SetCommTimeouts(Native(handle), &native) != FALSE;
+    }
+
+    bool ClearCommError(THandle handle) override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        return ::ClearCommError(Native(handle), &errors, &status) != FALSE;
+    }
+
+    uint32_t GetLastError() override { return ::GetLastError(); }
+    void SetLastError(uint32_t code) override { ::SetLastError(code); }
+
+    bool IsNtFamily() override {
+        OSVERSIONINFOA version{};
+        version.dwOSVersionInfoSize = sizeof version;
+        return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    }
+
+private:
+    // One overlapped transfer at the handle's position, waited for in slices. When the hook
+    // gives the wait up, the transfer is cancelled and done tells what it moved before that.
+    template <typename TStart> bool Transfer(THandle handle, int32_t& done, TStart start) {
+        TDeviceState state;
+        {
+            std::lock_guard guard(FMutex);
+            const auto it = FStates.find(Native(handle));
+            if (it == FStates.end())
+                return Fail(ERROR_INVALID_HANDLE);
+            state = it->second;
+        }
+        OVERLAPPED overlapped{};
+        overlapped.Offset = static_cast<DWORD>(state.Position);
+        overlapped.OffsetHigh = static_cast<DWORD>(state.Position >> 32);
+        overlapped.hEvent = state.Event;
+        ::ResetEvent(state.Event);
+        bool abandoned = false;
+        if (!start(Native(handle), &overlapped)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                return true;
+            if (error != ERROR_IO_PENDING)
+                return false;
+            if (!WaitForObjectInSlices(state.Event)) {
+                ::CancelIo(Native(handle));
+                abandoned = true;
+            }
+        }
+        DWORD moved = 0;
+        const BOOL finished = ::GetOverlappedResult(Native(handle), &overlapped, &moved, TRUE);
+        const DWORD error = ::GetLastError();
+        done = static_cast<int32_t>(moved);
+        Advance(handle, moved);
+        if (abandoned)
+            return Fail(ERROR_OPERATION_ABORTED);
+        if (finished || error == ERROR_HANDLE_EOF)
+            return true;
+        return Fail(error);
+    }
+
+    void Advance(THandle handle, DWORD moved) {
+        std::lock_guard guard(FMutex);
+        const auto it = FStates.find(Native(handle));
+        if (it != FStates.end())
+            it->second.Position += moved;
+    }
+
+    std::mutex FMutex;
+    std::map<HANDLE, TDeviceState> FStates;
+};
+
+IDeviceApi* CurrentDeviceApi = nullptr;
+
+} // namespace
+
+// The system names the devices: a name is passed to it unchanged.
+std::string DevicePath(const std::string& name) {
+    return name;
+}
+
+IDeviceApi& RealDeviceApi() {
+    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
+    static TWin32DeviceApi* const api = new TWin32DeviceApi;
+    return *api;
+}
+
+IDeviceApi& DeviceApi() {
+    return CurrentDeviceApi ? *CurrentDeviceApi : RealDeviceApi();
+}
+
+void SetDeviceApi(IDeviceApi* api) {
+    CurrentDeviceApi = api;
+}

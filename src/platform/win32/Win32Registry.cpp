@@ -1,0 +1,117 @@
+#include "../ErrorCodes.h"
+#include "../RegistryApi.h"
+
+#include <atomic>
+#include <vector>
+
+// After our own headers: the Windows headers define macros with the names they declare.
+#include <windows.h>
+
+// The registry itself. Keys live below HKEY_LOCAL_MACHINE; where this user may not open them
+// with full access there (a user without administrator rights), below HKEY_CURRENT_USER, so
+// such a user still has recent lists of their own. RegistryStorePath says which root serves.
+namespace {
+
+LONG OpenBelow(HKEY root, const std::string& path, bool create, HKEY& key) {
+    if (!create)
+        return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+    return ::RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
+}
+
+HKEY Native(TRegKey key) {
+    return reinterpret_cast<HKEY>(key);
+}
+
+class TWin32RegistryApi final : public IRegistryApi {
+public:
+    int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
+        HKEY opened = nullptr;
+        LONG result = OpenBelow(HKEY_LOCAL_MACHINE, path, create, opened);
+        if (result == ERROR_ACCESS_DENIED) {
+            result = OpenBelow(HKEY_CURRENT_USER, path, create, opened);
+            if (result == ERROR_SUCCESS)
+                FCurrentUser = true;
+        }
+        if (result == ERROR_SUCCESS)
+            key = reinterpret_cast<TRegKey>(opened);
+        return result;
+    }
+
+    int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
+                           uint32_t& size) override {
+        DWORD nativeType = REG_NONE;
+        DWORD nativeSize = 0;
+        const LONG result = ::RegQueryValueExA(Native(key), name.c_str(), nullptr, &nativeType,
+                                               nullptr, &nativeSize);
+        // A value longer than we ever read counts as missing.
+        if (result == ERROR_SUCCESS && nativeSize > MaxRegistryValueSize)
+            return ERROR_FILE_NOT_FOUND;
+        type = nativeType;
+        size = nativeSize;
+        return result;
+    }
+
+    // The size first, then the data; a value that grew in between fails with ERROR_MORE_DATA.
+    int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,
+                           std::string& data) override {
+        DWORD size = 0;
+        LONG result =
+            ::RegQueryValueExA(Native(key), name.c_str(), nullptr, nullptr, nullptr, &size);
+        if (result != ERROR_SUCCESS)
+            return result;
+        if (size > MaxRegistryValueSize)
+            return ERROR_FILE_NOT_FOUND;
+        std::vector<BYTE> buffer(size);
+        DWORD nativeType = REG_NONE;
+        result = ::RegQueryValueExA(Native(key), name.c_str(), nullptr, &nativeType, buffer.data(),
+                                    &size);
+        if (result != ERROR_SUCCESS)
+            return result;
+        type = nativeType;
+        data.assign(reinterpret_cast<const char*>(buffer.data()), size);
+        return ERROR_SUCCESS;
+    }
+
+    int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
+                     const std::string& data) override {
+        return ::RegSetValueExA(Native(key), name.c_str(), 0, type,
+                                reinterpret_cast<const BYTE*>(data.data()),
+                                static_cast<DWORD>(data.size()));
+    }
+
+    int32_t CloseKey(TRegKey key) override { return ::RegCloseKey(Native(key)); }
+
+    const char* RootInUse() const {
+        return FCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+    }
+
+private:
+    std::atomic<bool> FCurrentUser{false};
+};
+
+TWin32RegistryApi& Backend() {
+    static TWin32RegistryApi* const api = new TWin32RegistryApi;
+    return *api;
+}
+
+IRegistryApi* CurrentRegistryApi = nullptr;
+
+} // namespace
+
+// The root that served the last key opened: HKEY_CURRENT_USER once the fallback was taken.
+std::string RegistryStorePath() {
+    return Backend().RootInUse();
+}
+
+IRegistryApi& RealRegistryApi() {
+    return Backend();
+}
+
+IRegistryApi& RegistryApi() {
+    return CurrentRegistryApi ? *CurrentRegistryApi : RealRegistryApi();
+}
+
+void SetRegistryApi(IRegistryApi* api) {
+    CurrentRegistryApi = api;
+}

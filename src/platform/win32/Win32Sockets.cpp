@@ -1,0 +1,383 @@
+#include "../ErrorCodes.h"
+#include "../Sockets.h"
+#include "../Waits.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+// After our own headers: the Windows headers define macros with the names they declare. The
+// TCP state query (SIO_TCP_INFO) is declared for Windows 10 1703 and later only.
+#define NTDDI_VERSION 0x0A000003
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <mstcpip.h>
+// ws2tcpip.h names getaddrinfo GetAddrInfo too, the interface's own name for the call.
+#undef GetAddrInfo
+
+// Windows Sockets: the calls of version 1.1, with ws2_32's getaddrinfo, IPv6 endpoints and
+// SIO_TCP_INFO for what 1.1 lacks. Every socket is switched to non-blocking mode when it is
+// made, so that connect and send wait in slices and run the wait hook between them; to the
+// caller they still behave as the blocking calls, except that a wait the hook gives up fails
+// with WSAEINTR.
+namespace {
+
+enum class TReady { Write, Connect };
+
+int FailWith(int code) {
+    ::WSASetLastError(code);
+    return SOCKET_ERROR;
+}
+
+int LastError() {
+    return ::WSAGetLastError();
+}
+
+// Waits until the socket can take data or the connection attempt ended, in slices that run the
+// wait hook. 0 when ready; else the error: the connection's own, WSAETIMEDOUT when the bound
+// passed, WSAEINTR when the hook gave up.
+int WaitReady(SOCKET socket, TReady what, const TWaitBound& bound) {
+    for (;;) {
+        fd_set ready;
+        fd_set failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(socket, &ready);
+        FD_SET(socket, &failed);
+        const long sliceMs = static_cast<long>(bound.NextSlice().count());
+        timeval slice{0, sliceMs * 1000};
+        const int count = ::select(0, nullptr, &ready, &failed, &slice);
+        if (count == SOCKET_ERROR)
+            return LastError();
+        // A connection that was made and at once reset by the printer counts as made, as a
+        // blocking connect returns before the reset: the next call reports the reset.
+        if (count > 0 && FD_ISSET(socket, &failed) &&
+            !(what == TReady::Connect && FD_ISSET(socket, &ready))) {
+            int error = 0;
+            int size = sizeof error;
+            ::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+            if (what == TReady::Connect && (error == WSAECONNRESET || error == WSAECONNABORTED))
+                return 0;
+            return error != 0 ? error : WSAECONNRESET;
+        }
+        if (count > 0)
+            return 0;
+        if (bound.Expired())
+            return WSAETIMEDOUT;
+        if (RunWaitHook() == TWaitVerdict::Abandon)
+            return WSAEINTR;
+    }
+}
+
+bool Unspecified(const TSockAddrIn& address) {
+    if (address.Family == AF_INET_FAMILY)
+        return address.Address == INADDR_ANY;
+    if (address.Family != AF_INET6_FAMILY)
+        return false;
+    static const uint8_t mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    static const uint8_t zero[16] = {};
+    const bool any = std::memcmp(address.Address6, zero, 16) == 0;
+    const bool mappedAny = std::memcmp(address.Address6, mappedPrefix, 12) == 0 &&
+                           std::memcmp(address.Address6 + 12, zero, 4) == 0;
+    return any || mappedAny;
+}
+
+// The system's form of an endpoint; its length, 0 for a family it does not know.
+int ToSockaddr(const TSockAddrIn& address, sockaddr_storage& out) {
+    out = {};
+    if (address.Family == AF_INET_FAMILY) {
+        auto& sin = reinterpret_cast<sockaddr_in&>(out);
+        sin.sin_family = AF_INET;
+        sin.sin_port = address.Port;
+        sin.sin_addr.s_addr = address.Address;
+        return sizeof sin;
+    }
+    if (address.Family == AF_INET6_FAMILY) {
+        auto& sin6 = reinterpret_cast<sockaddr_in6&>(out);
+        sin6.sin6_family = AF_INET6;
+        sin6.sin6_port = address.Port;
+        std::memcpy(&sin6.sin6_addr, address.Address6, sizeof sin6.sin6_addr);
+        sin6.sin6_scope_id = address.ScopeId;
+        return sizeof sin6;
+    }
+    return 0;
+}
+
+TSockAddrIn FromSockaddr(const sockaddr* address) {
+    TSockAddrIn result;
+    if (address->sa_family == AF_INET6) {
+        const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(address);
+        result.Family = AF_INET6_FAMILY;
+        std::memcpy(result.Address6, &sin6->sin6_addr, sizeof result.Address6);
+        result.ScopeId = sin6->sin6_scope_id;
+    } else {
+        result.Family = AF_INET_FAMILY;
+        result.Address = reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr;
+    }
+    return result;
+}
+
+// One look-up, shared by the thread that runs it and the caller that waits for it: a caller
+// that gave up leaves it to the thread, which then drops it when getaddrinfo returns.
+struct TLookup {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Finished = false;
+    int Result = 0;
+    std::vector<TSockAddrIn> Addresses;
+};
+
+void RunLookup(const std::shared_ptr<TLookup>& lookup, const std::string& node, bool numericHost) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericHost ? AI_NUMERICHOST : 0;
+    addrinfo* found = nullptr;
+    // Windows' getaddrinfo answers in WinSock numbering already (EAI_NONAME is
+    // WSAHOST_NOT_FOUND, EAI_AGAIN WSATRY_AGAIN, ...).
+    const int rc = ::getaddrinfo(node.c_str(), nullptr, &hints, &found);
+    std::vector<TSockAddrIn> addresses;
+    if (rc == 0) {
+        for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+            if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6)
+                addresses.push_back(FromSockaddr(entry->ai_addr));
+        }
+        ::freeaddrinfo(found);
+    }
+    std::lock_guard guard(lookup->Mutex);
+    lookup->Result = rc;
+    lookup->Addresses = std::move(addresses);
+    lookup->Finished = true;
+    lookup->Changed.notify_all();
+}
+
+// getaddrinfo run off the calling thread, so that its wait can run the wait hook and end
+// within LookupTimeLimit. 0 on success, else the error.
+int LookUpStreamAddresses(const std::string& node, bool numericHost,
+                          std::vector<TSockAddrIn>& addresses) {
+    auto lookup = std::make_shared<TLookup>();
+    try {
+        std::thread(RunLookup, lookup, node, numericHost).detach();
+    } catch (const std::system_error&) {
+        return WSATRY_AGAIN;
+    }
+    const TWaitBound bound = TWaitBound::After(LookupTimeLimit);
+    std::unique_lock lock(lookup->Mutex);
+    for (;;) {
+        if (lookup->Changed.wait_for(lock, bound.NextSlice(), [&] { return lookup->Finished; })) {
+            if (lookup->Result == 0 && lookup->Addresses.empty())
+                return WSANO_DATA;
+            addresses = std::move(lookup->Addresses);
+            return lookup->Result;
+        }
+        if (bound.Expired())
+            return WSATRY_AGAIN;
+        lock.unlock();
+        const TWaitVerdict verdict = RunWaitHook();
+        lock.lock();
+        if (verdict == TWaitVerdict::Abandon)
+            return WSAEINTR;
+    }
+}
+
+class TWin32SocketApi final : public ISocketApi {
+public:
+    int WSAStartup(uint16_t version) override {
+        WSADATA description;
+        return ::WSAStartup(version, &description);
+    }
+
+    int WSACleanup() override { return ::WSACleanup(); }
+
+    TSocket Socket(int family, int type, int protocol) override {
+        const SOCKET socket = ::socket(family, type, protocol);
+        if (socket == INVALID_SOCKET)
+            return static_cast<TSocket>(INVALID_SOCKET);
+        u_long nonBlocking = 1;
+        if (::ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking) != 0) {
+            const int error = LastError();
+            ::closesocket(socket);
+            FailWith(error);
+            return static_cast<TSocket>(INVALID_SOCKET);
+        }
+        return static_cast<TSocket>(socket);
+    }
+
+    // The unspecified address is no printer: Windows refuses it with WSAEADDRNOTAVAIL. Wine
+    // passes it on to Linux, which connects to this machine instead, so it is refused here.
+    int Connect(TSocket socket, const TSockAddrIn& address) override {
+        if (Unspecified(address))
+            return FailWith(WSAEADDRNOTAVAIL);
+        sockaddr_storage storage;
+        const int length = ToSockaddr(address, storage);
+        if (length == 0)
+            return FailWith(WSAEAFNOSUPPORT);
+        const SOCKET s = Native(socket);
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+            return 0;
+        if (LastError() != WSAEWOULDBLOCK)
+            return SOCKET_ERROR;
+        const int waited = WaitReady(s, TReady::Connect, TWaitBound::After(ConnectTimeLimit));
+        return waited == 0 ? 0 : FailWith(waited);
+    }
+
+    // Sends the whole buffer, as a blocking send does. When the hook gives up a wait after
+    // some bytes were taken, or the connection fails after some, the count taken so far is the
+    // result.
+    int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
+        if (count < 0)
+            return FailWith(WSAEINVAL);
+        const SOCKET s = Native(socket);
+        const char* bytes = static_cast<const char*>(buffer);
+        int32_t sent = 0;
+        TWaitBound stall = TWaitBound::After(SendStallLimit);
+        for (;;) {
+            const int n = ::send(s, bytes + sent, count - sent, flags);
+            if (n != SOCKET_ERROR) {
+                sent += n;
+                if (sent == count)
+                    return sent;
+                stall = TWaitBound::After(SendStallLimit);
+                continue;
+            }
+            const int error = LastError();
+            if (error != WSAEWOULDBLOCK) {
+                if (sent > 0)
+                    return sent;
+                // Only AwaitDelivery shuts a socket's sending side, after the last send, so a
+                // shut-down error here means the printer reset the connection (Wine reports a
+                // reset it saw before as shut down).
+                return FailWith(error == WSAESHUTDOWN ? WSAECONNRESET : error);
+            }
+            const int waited = WaitReady(s, TReady::Write, stall);
+            if (waited == WSAEINTR && sent > 0)
+                return sent;
+            if (waited != 0)
+                return FailWith(waited);
+        }
+    }
+
+    // Never waits: WSAEWOULDBLOCK when nothing has arrived.
+    int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {
+        if (count < 0)
+            return FailWith(WSAEINVAL);
+        return ::recv(Native(socket), static_cast<char*>(buffer), count, flags);
+    }
+
+    int IoctlFionread(TSocket socket, uint32_t& pending) override {
+        u_long value = 0;
+        if (::ioctlsocket(Native(socket), static_cast<long>(FIONREAD), &value) != 0)
+            return SOCKET_ERROR;
+        pending = static_cast<uint32_t>(value);
+        return 0;
+    }
+
+    // Windows counts the bytes in flight (sent, not yet acknowledged) in SIO_TCP_INFO, from
+    // Windows 10 1703 on; the end of the stream is not among them. Where the system has no such
+    // query (older Windows; Wine 8 answers WSAEOPNOTSUPP), 0 is reported: the delivery check
+    // then rests on the printer's own end of the connection, its reset, or the quiet time.
+    int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
+        DWORD version = 0;
+        TCP_INFO_v0 info{};
+        DWORD returned = 0;
+        if (::WSAIoctl(Native(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
+                       &returned, nullptr, nullptr) == 0) {
+            unacknowledged = static_cast<uint32_t>(info.BytesInFlight);
+            return 0;
+        }
+        const int error = LastError();
+        if (error == WSAENOTSOCK)
+            return SOCKET_ERROR;
+        unacknowledged = 0;
+        return 0;
+    }
+
+    int Shutdown(TSocket socket, int how) override {
+        if (::shutdown(Native(socket), how) == 0)
+            return 0;
+        const int shutdownError = LastError();
+        // A connection the peer reset is no longer connected: tell why rather than only that
+        // it is not.
+        int pending = 0;
+        if ((shutdownError == WSAENOTCONN || shutdownError == WSAESHUTDOWN) &&
+            GetSockOptError(socket, pending) == 0 && pending != 0)
+            return FailWith(pending);
+        return FailWith(shutdownError == WSAESHUTDOWN ? WSAECONNRESET : shutdownError);
+    }
+
+    int SelectRead(TSocket socket, int timeoutMs) override {
+        const SOCKET s = Native(socket);
+        fd_set readable;
+        fd_set failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&failed);
+        FD_SET(s, &readable);
+        FD_SET(s, &failed);
+        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        const int count = ::select(0, &readable, nullptr, &failed, &limit);
+        if (count == SOCKET_ERROR)
+            return SOCKET_ERROR;
+        return count > 0 ? 1 : 0;
+    }
+
+    int GetSockOptError(TSocket socket, int& error) override {
+        int value = 0;
+        int length = sizeof value;
+        if (::getsockopt(Native(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&value),
+                         &length) != 0)
+            return SOCKET_ERROR;
+        error = value;
+        return 0;
+    }
+
+    int SetSockOptLinger(TSocket socket, bool on, uint16_t seconds) override {
+        const linger value{static_cast<u_short>(on ? 1 : 0), seconds};
+        return ::setsockopt(Native(socket), SOL_SOCKET, SO_LINGER,
+                            reinterpret_cast<const char*>(&value), sizeof value);
+    }
+
+    int CloseSocket(TSocket socket) override { return ::closesocket(Native(socket)); }
+
+    int GetAddrInfo(const std::string& node, bool numericHost,
+                    std::vector<TSockAddrIn>& addresses) override {
+        const int result = LookUpStreamAddresses(node, numericHost, addresses);
+        if (result != 0)
+            ::WSASetLastError(result);
+        return result;
+    }
+
+    int WSAGetLastError() override { return LastError(); }
+
+private:
+    static SOCKET Native(TSocket socket) { return static_cast<SOCKET>(socket); }
+};
+
+ISocketApi* CurrentSocketApi = nullptr;
+
+} // namespace
+
+ISocketApi& RealSocketApi() {
+    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
+    static TWin32SocketApi* const api = new TWin32SocketApi;
+    return *api;
+}
+
+ISocketApi& SocketApi() {
+    return CurrentSocketApi ? *CurrentSocketApi : RealSocketApi();
+}
+
+void SetSocketApi(ISocketApi* api) {
+    CurrentSocketApi = api;
+}
+
+uint32_t InetAddr(const char* text) {
+    return ::inet_addr(text);
+}
+
+uint16_t HostToNetShort(uint16_t value) {
+    return ::htons(value);
+}

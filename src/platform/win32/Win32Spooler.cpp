@@ -1,0 +1,222 @@
+#include "../ErrorCodes.h"
+#include "../Spooler.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+// After our own headers: the Windows headers define macros with the names they declare.
+#include <windows.h>
+#include <winspool.h>
+
+// The Windows spooler, called as it is: the calls and their results go through unchanged. The
+// spooler's calls block inside the system and take no time limit, so TSpoolerBounds and the
+// wait hook have no hold on them here: a wait is as long as the spooler makes it, and none
+// ends with ERROR_OPERATION_ABORTED.
+namespace {
+
+HANDLE Native(TPrinterHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The spooler's structures take writable strings; it does not write to them.
+char* Text(const char* text) {
+    return const_cast<char*>(text);
+}
+
+// What this backend keeps about a printer's open document.
+struct TDocument {
+    DWORD Job = 0;
+    // The code of a failed write: every later write and the end of the document fail with it.
+    DWORD Failure = 0;
+};
+
+class TWin32SpoolerApi final : public ISpoolerApi {
+public:
+    bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) override {
+        HANDLE printer = nullptr;
+        const BOOL opened = ::OpenPrinterA(Text(name.c_str()), &printer, nullptr);
+        handle = opened ? reinterpret_cast<TPrinterHandle>(printer) : 0;
+        return Result(opened);
+    }
+
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) override {
+        DOC_INFO_2A native{};
+        native.pDocName = Text(info.pDocName);
+        native.pOutputFile = Text(info.pOutputFile);
+        native.pDatatype = Text(info.pDatatype);
+        native.dwMode = info.dwMode;
+        native.JobId = info.JobId;
+        return Started(handle,
+                       ::StartDocPrinterA(Native(handle), 2, reinterpret_cast<BYTE*>(&native)));
+    }
+
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) override {
+        DOC_INFO_1A native{};
+        native.pDocName = Text(info.pDocName);
+        native.pOutputFile = Text(info.pOutputFile);
+        native.pDatatype = Text(info.pDatatype);
+        return Started(handle,
+                       ::StartDocPrinterA(Native(handle), 1, reinterpret_cast<BYTE*>(&native)));
+    }
+
+    bool StartPagePrinter(TPrinterHandle handle) override {
+        return Result(::StartPagePrinter(Native(handle)));
+    }
+
+    bool WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
+                      uint32_t& written) override {
+        written = 0;
+        if (const DWORD failure = DocumentFailure(handle))
+            return Fail(failure);
+        DWORD n = 0;
+        const BOOL ok = ::WritePrinter(Native(handle), const_cast<void*>(buffer), count, &n);
+        if (!ok) {
+            const DWORD code = ::GetLastError();
+            std::lock_guard guard(FMutex);
+            const auto it = FDocuments.find(handle);
+            if (it != FDocuments.end())
+                it->second.Failure = code;
+            return Fail(code);
+        }
+        written = n;
+        return Result(ok);
+    }
+
+    bool EndPagePrinter(TPrinterHandle handle) override {
+        return Result(::EndPagePrinter(Native(handle)));
+    }
+
+    // Ends the document, then asks the spooler about the job (GetJob): one it deleted or that
+    // failed was not taken. A job the spooler no longer lists has left it already (Wine hands
+    // it to the scheduler at the end of the document), which counts as taken.
+    bool EndDocPrinter(TPrinterHandle handle) override {
+        TDocument document;
+        {
+            std::lock_guard guard(FMutex);
+            const auto it = FDocuments.find(handle);
+            if (it != FDocuments.end()) {
+                document = it->second;
+                FDocuments.erase(it);
+            }
+        }
+        if (document.Failure != 0) {
+            ::AbortPrinter(Native(handle));
+            return Fail(document.Failure);
+        }
+        if (!::EndDocPrinter(Native(handle)))
+            return Fail(::GetLastError());
+        if (document.Job != 0 && JobCancelled(handle, document.Job))
+            return Fail(ERROR_PRINT_CANCELLED);
+        return Succeed();
+    }
+
+    bool ClosePrinter(TPrinterHandle handle) override {
+        {
+            std::lock_guard guard(FMutex);
+            FDocuments.erase(handle);
+        }
+        return Result(::ClosePrinter(Native(handle)));
+    }
+
+    // The local printers and the connections to shared ones, by name, in the spooler's order.
+    std::vector<std::string> Printers() override {
+        const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+        DWORD needed = 0;
+        DWORD count = 0;
+        std::vector<BYTE> buffer;
+        // The list may grow between asking its size and reading it: ask again then.
+        for (int attempt = 0;; ++attempt) {
+            buffer.resize(needed);
+            if (::EnumPrintersA(flags, nullptr, 4, buffer.empty() ? nullptr : buffer.data(),
+                                static_cast<DWORD>(buffer.size()), &needed, &count))
+                break;
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_INSUFFICIENT_BUFFER || attempt == 3) {
+                Fail(error);
+                return {};
+            }
+        }
+        std::vector<std::string> names;
+        const auto* printers = reinterpret_cast<const PRINTER_INFO_4A*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i)
+            names.emplace_back(printers[i].pPrinterName ? printers[i].pPrinterName : "");
+        Succeed();
+        return names;
+    }
+
+    uint32_t GetLastError() override { return FLastError; }
+
+    // FormatMessage's text for the code: the spooler gives no words of its own.
+    std::string LastErrorText() override {
+        return SystemTextForCode(static_cast<int>(FLastError.load()));
+    }
+
+private:
+    // Keeps the code of the call that just ended: the caller asks for it after other calls
+    // (memory, locks) that may have changed the system's own.
+    bool Result(BOOL ok) { return ok ? Succeed() : Fail(::GetLastError()); }
+    bool Succeed() {
+        FLastError = 0;
+        return true;
+    }
+    bool Fail(DWORD code) {
+        FLastError = code;
+        return false;
+    }
+
+    uint32_t Started(TPrinterHandle handle, DWORD job) {
+        if (job == 0) {
+            Fail(::GetLastError());
+            return 0;
+        }
+        Succeed();
+        std::lock_guard guard(FMutex);
+        FDocuments[handle] = TDocument{job, 0};
+        return job;
+    }
+
+    DWORD DocumentFailure(TPrinterHandle handle) {
+        std::lock_guard guard(FMutex);
+        const auto it = FDocuments.find(handle);
+        return it == FDocuments.end() ? 0 : it->second.Failure;
+    }
+
+    static bool JobCancelled(TPrinterHandle handle, DWORD job) {
+        DWORD needed = 0;
+        ::GetJobA(Native(handle), job, 1, nullptr, 0, &needed);
+        if (needed == 0)
+            return false;
+        std::vector<BYTE> buffer(needed);
+        if (!::GetJobA(Native(handle), job, 1, buffer.data(), needed, &needed))
+            return false;
+        const DWORD status = reinterpret_cast<const JOB_INFO_1A*>(buffer.data())->Status;
+        return (status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_ERROR)) != 0;
+    }
+
+    std::atomic<uint32_t> FLastError{0};
+    std::mutex FMutex;
+    std::map<TPrinterHandle, TDocument> FDocuments;
+};
+
+ISpoolerApi* CurrentSpoolerApi = nullptr;
+
+} // namespace
+
+ISpoolerApi& RealSpoolerApi() {
+    static TWin32SpoolerApi* const api = new TWin32SpoolerApi;
+    return *api;
+}
+
+// The bounds cannot be given to the Windows spooler: this is one more backend like the real one.
+std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds&) {
+    return std::make_unique<TWin32SpoolerApi>();
+}
+
+ISpoolerApi& SpoolerApi() {
+    return CurrentSpoolerApi ? *CurrentSpoolerApi : RealSpoolerApi();
+}
+
+void SetSpoolerApi(ISpoolerApi* api) {
+    CurrentSpoolerApi = api;
+}
