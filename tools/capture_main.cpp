@@ -92,9 +92,12 @@ int main(int argc, char** argv) {
         }
         const long high = flag == "--port" ? 65535 : 1000000000L;
         const std::optional<long> number = Number(value, 0, high);
-        if (!number)
-            return UsageError("option '" + flag + "' needs a number from 0 to " +
-                              std::to_string(high) + ", not '" + value + "'");
+        if (!number) {
+            std::string message = "option '" + flag;
+            message += "' needs a number from 0 to " + std::to_string(high);
+            message += ", not '" + value + "'";
+            return UsageError(message);
+        }
         if (flag == "--port")
             options.Port = static_cast<uint16_t>(*number);
         else if (flag == "--jobs")

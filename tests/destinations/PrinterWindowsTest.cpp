@@ -331,7 +331,7 @@ TEST_F(StoppedSchedulerTest, AbandonEndsAWaitPromptly) {
 }
 
 TEST_F(StoppedSchedulerTest, WriteGivenUpInAStallGoesOnWithNothingLostOrTwice) {
-    const std::string bytes = PatternBytes(4 * 1024 * 1024);
+    const std::string bytes = PatternBytes(size_t{4} * 1024 * 1024);
     TPrinterWindows destination("capture");
     ASSERT_TRUE(destination.Open());
     FCupsd.Signal(SIGSTOP);

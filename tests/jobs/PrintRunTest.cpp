@@ -66,6 +66,8 @@ std::string DestinationFor(const TJobWindow& window) {
 class TForwardingDestination : public TPrinterObj {
 public:
     TForwardingDestination(TPrinterObj& target, bool& freed) : FTarget(target), FFreed(freed) {}
+    TForwardingDestination(const TForwardingDestination&) = delete;
+    TForwardingDestination& operator=(const TForwardingDestination&) = delete;
     ~TForwardingDestination() override { FFreed = true; }
     bool Open() override { return FTarget.Open(); }
     void Close() override { FTarget.Close(); }

@@ -163,7 +163,7 @@ TEST(Registry, OverlongValueIsSkippedWhileTheValuesAroundItLoad) {
     store.Put(Key, "0", REG_SZ, std::string("before\0", 7));
     store.Put(Key, "1", REG_SZ, longest + '\0');
     store.Put(Key, "2", REG_SZ, longest + "y" + '\0');
-    store.Put(Key, "3", REG_SZ, std::string(8 * 1024 * 1024, 'z'));
+    store.Put(Key, "3", REG_SZ, std::string(size_t{8} * 1024 * 1024, 'z'));
     store.Put(Key, "4", REG_SZ, std::string("after\0", 6));
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));

@@ -15,7 +15,7 @@ namespace {
 // the port's error, or "(nothing raised)". After an error the port is aborted, as the print
 // run does.
 std::string SendAndClose(TIPPort& port, const std::string& bytes) {
-    const std::string outcome = MessageOf([&] {
+    std::string outcome = MessageOf([&] {
         for (size_t at = 0; at < bytes.size();) {
             const int32_t n = static_cast<int32_t>(std::min<size_t>(1024, bytes.size() - at));
             int32_t done = 0;

@@ -16,8 +16,9 @@ public:
         sockaddr_in sin{};
         sin.sin_family = AF_INET;
         sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        ::listen(FFd, queue);
+        if (::bind(FFd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
+            ::listen(FFd, queue) != 0)
+            return; // Port() stays 0 and the test's connects are refused
         socklen_t len = sizeof sin;
         ::getsockname(FFd, reinterpret_cast<sockaddr*>(&sin), &len);
         FPort = ntohs(sin.sin_port);

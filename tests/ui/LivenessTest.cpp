@@ -32,6 +32,8 @@ public:
                   printer.SetPaused(false);
               }
           }) {}
+    TUnpauseLater(const TUnpauseLater&) = delete;
+    TUnpauseLater& operator=(const TUnpauseLater&) = delete;
     ~TUnpauseLater() {
         {
             std::lock_guard lock(FMutex);
@@ -64,7 +66,7 @@ protected:
     }
     // Calls act once, from the window's message loop, after the job has stalled on a printer
     // that does not read and the loop has gone on running a few times since.
-    void WhenStalled(std::function<void()> act) {
+    void WhenStalled(const std::function<void()>& act) {
         FTicksWhileStalled = 0;
         FTimer.disconnect();
         FTimer.setInterval(5);
@@ -252,8 +254,8 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
     for (const auto& c : cases) {
         TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
         ShowAndSettle();
-        w.FileToPrint->SetFileName(
-            QString::fromStdString(FDir.Write("a.prn", PatternBytes(Blocks * 1024))));
+        w.FileToPrint->SetFileName(QString::fromStdString(
+            FDir.Write("a.prn", PatternBytes(static_cast<size_t>(Blocks) * 1024))));
         TWatchedSockets sockets;
         w.SetMessageLoopClock([&] {
             return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * sockets.Sends));

@@ -99,6 +99,8 @@ public:
         if (number.find('\n') != std::string::npos)
             FName = ":" + std::to_string(std::atoi(number.c_str()));
     }
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
     ~TVirtualDisplay() {
         if (FPid > 0) {
             ::kill(FPid, SIGTERM);

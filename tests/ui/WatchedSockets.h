@@ -9,6 +9,8 @@
 class TWatchedSockets : public ISocketApi {
 public:
     TWatchedSockets() { SetSocketApi(this); }
+    TWatchedSockets(const TWatchedSockets&) = delete;
+    TWatchedSockets& operator=(const TWatchedSockets&) = delete;
     ~TWatchedSockets() override { SetSocketApi(nullptr); }
 
     int Sends = 0;

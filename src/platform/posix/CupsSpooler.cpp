@@ -12,7 +12,7 @@ namespace {
 
 // Document data is gathered into blocks of this size before it goes to the scheduler, so that
 // the file job's small writes cost one send per block rather than one or two each.
-constexpr size_t GatherSize = 64 * 1024;
+constexpr size_t GatherSize = size_t{64} * 1024;
 
 const char* const RawFormat = "application/vnd.cups-raw";
 

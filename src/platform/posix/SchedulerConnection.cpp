@@ -17,7 +17,7 @@ constexpr double SliceSeconds =
     std::chrono::duration_cast<std::chrono::duration<double>>(WaitSlice).count();
 
 // An answer larger than this is no answer of a scheduler to the requests made here.
-constexpr size_t MaxAnswerSize = 16 * 1024 * 1024;
+constexpr size_t MaxAnswerSize = size_t{16} * 1024 * 1024;
 
 // Reads an answer's IPP message from memory.
 struct TMemorySource {
@@ -28,6 +28,8 @@ struct TMemorySource {
 ssize_t ReadFromMemory(void* source, ipp_uchar_t* buffer, size_t length) {
     auto& memory = *static_cast<TMemorySource*>(source);
     const size_t n = std::min(length, memory.Data.size() - memory.At);
+    // Bytes of a binary message, not a string: no terminator belongs after them.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(buffer, memory.Data.data() + memory.At, n);
     memory.At += n;
     return static_cast<ssize_t>(n);
