@@ -1,21 +1,12 @@
 #include "StrToInt.h"
 
 #include "Exceptions.h"
+#include "Text.h"
 
 namespace {
 
 [[noreturn]] void RaiseNotInteger(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid integer value");
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Length of the hexadecimal prefix at pos ("$", "x", "0x"), 0 when there is none.
@@ -40,7 +31,7 @@ int32_t StrToInt(const std::string& text) {
             RaiseNotInteger(text);
         uint64_t value = 0;
         for (; pos < text.size(); ++pos) {
-            const int digit = HexDigit(text[pos]);
+            const int digit = HexDigitValue(text[pos]);
             if (digit < 0)
                 RaiseNotInteger(text);
             value = value * 16 + static_cast<uint64_t>(digit);

@@ -2,6 +2,9 @@
 
 #include <string>
 
+// The value of a hexadecimal digit in either letter case; -1 for any other character.
+int HexDigitValue(char c);
+
 // Letters a to z made capitals; every other byte stays as it is.
 std::string UpperCaseAscii(std::string text);
 
