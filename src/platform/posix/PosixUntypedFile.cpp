@@ -103,27 +103,6 @@ bool TUntypedFile::RefillWaiting() {
     }
 }
 
-int32_t TUntypedFile::BlockRead(void* buffer, int32_t count) {
-    if (FFd < 0)
-        throw EInOutError(WinFileError(EBADF));
-    if (count <= 0)
-        return 0;
-    if (FBufferStart == FBufferEnd && !Refill())
-        return 0;
-    const size_t n = std::min(static_cast<size_t>(count), FBufferEnd - FBufferStart);
-    std::memcpy(buffer, FBuffer.get() + FBufferStart, n);
-    FBufferStart += n;
-    return static_cast<int32_t>(n);
-}
-
-bool TUntypedFile::Eof() {
-    if (FFd < 0)
-        throw EInOutError(WinFileError(EBADF));
-    if (FBufferStart < FBufferEnd)
-        return false;
-    return !Refill();
-}
-
 void TUntypedFile::Close() noexcept {
     if (FFd >= 0)
         ::close(FFd);
