@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value.Missing = (data[1] & 1) != 0;
     value.DataFails = (data[1] & 2) != 0;
     value.Data.assign(reinterpret_cast<const char*>(data + 2), size - 2);
-    SetRegistryApi(&value);
+    const TScopedBackend<IRegistryApi> inUse(value);
     TRegistry registry;
     registry.OpenKey("SOFTWARE\\Quillmar\\Kestrolyn\\PortList", false);
     const bool isString = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ;
@@ -73,6 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     registry.CloseKey();
-    SetRegistryApi(nullptr);
     return 0;
 }

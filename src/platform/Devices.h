@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backend.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,10 +41,13 @@ public:
     virtual bool IsNtFamily() = 0;
 };
 
-// The device backend in use; SetDeviceApi(nullptr) puts the real one back.
-IDeviceApi& DeviceApi();
-void SetDeviceApi(IDeviceApi* api);
-IDeviceApi& RealDeviceApi();
+using TDeviceBackend = TBackend<IDeviceApi>;
+template <> std::unique_ptr<IDeviceApi> TBackend<IDeviceApi>::MakeReal();
+
+// The device backend in use.
+inline IDeviceApi& DeviceApi() {
+    return TDeviceBackend::Current();
+}
 
 // Where a device name leads: KESTROLYN_DEVICE_<NAME> if set, LPTn -> /dev/lp(n-1),
 // COMn -> /dev/ttyS(n-1), any other name is a path.

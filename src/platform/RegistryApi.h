@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backend.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,10 +39,13 @@ public:
     virtual int32_t CloseKey(TRegKey key) = 0;
 };
 
-// The registry backend in use; SetRegistryApi(nullptr) puts the real one back.
-IRegistryApi& RegistryApi();
-void SetRegistryApi(IRegistryApi* api);
-IRegistryApi& RealRegistryApi();
+using TRegistryBackend = TBackend<IRegistryApi>;
+template <> std::unique_ptr<IRegistryApi> TBackend<IRegistryApi>::MakeReal();
+
+// The registry backend in use.
+inline IRegistryApi& RegistryApi() {
+    return TRegistryBackend::Current();
+}
 
 // Where the store lives: KESTROLYN_REGISTRY, else $XDG_CONFIG_HOME/kestrolyn/registry.sqlite3,
 // else ~/.config/kestrolyn/registry.sqlite3.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backend.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -83,10 +85,13 @@ public:
     virtual int WSAGetLastError() = 0;
 };
 
-// The socket backend in use; SetSocketApi(nullptr) puts the real one back.
-ISocketApi& SocketApi();
-void SetSocketApi(ISocketApi* api);
-ISocketApi& RealSocketApi();
+using TSocketBackend = TBackend<ISocketApi>;
+template <> std::unique_ptr<ISocketApi> TBackend<ISocketApi>::MakeReal();
+
+// The socket backend in use.
+inline ISocketApi& SocketApi() {
+    return TSocketBackend::Current();
+}
 
 // Dotted IPv4 text to an address in network byte order; INADDR_NONE_VALUE when it is none.
 uint32_t InetAddr(const char* text);

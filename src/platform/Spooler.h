@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backend.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -67,9 +69,12 @@ struct TSpoolerBounds {
     std::chrono::milliseconds PrinterList{5000}; // the whole printer list
 };
 
-// The spooler backend in use; SetSpoolerApi(nullptr) puts the real one back.
-ISpoolerApi& SpoolerApi();
-void SetSpoolerApi(ISpoolerApi* api);
-ISpoolerApi& RealSpoolerApi();
+using TSpoolerBackend = TBackend<ISpoolerApi>;
+template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal();
+
+// The spooler backend in use.
+inline ISpoolerApi& SpoolerApi() {
+    return TSpoolerBackend::Current();
+}
 // A real backend of its own with other bounds (tests shorten them).
 std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds);

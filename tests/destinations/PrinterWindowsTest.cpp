@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -272,9 +273,7 @@ class StoppedSchedulerTest : public CupsSpoolerTest {
 protected:
     void SetUp() override {
         CupsSpoolerTest::SetUp();
-        FSpooler = NewSpoolerApi(
-            {std::chrono::seconds(5), std::chrono::seconds(2), std::chrono::seconds(1)});
-        SetSpoolerApi(FSpooler.get());
+        Use({std::chrono::seconds(5), std::chrono::seconds(2), std::chrono::seconds(1)});
         FWatchdog = std::thread([this] {
             std::unique_lock lock(FMutex);
             if (!FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; }))
@@ -282,7 +281,7 @@ protected:
         });
     }
     void TearDown() override {
-        SetSpoolerApi(nullptr);
+        FInUse.reset();
         {
             std::lock_guard lock(FMutex);
             FEnded = true;
@@ -293,7 +292,15 @@ protected:
         FCupsd.Signal(SIGCONT);
     }
 
+    // A spooler of its own with these bounds becomes the one in use.
+    void Use(const TSpoolerBounds& bounds) {
+        FInUse.reset();
+        FSpooler = NewSpoolerApi(bounds);
+        FInUse.emplace(*FSpooler);
+    }
+
     std::unique_ptr<ISpoolerApi> FSpooler;
+    std::optional<TScopedBackend<ISpoolerApi>> FInUse;
     std::thread FWatchdog;
     std::mutex FMutex;
     std::condition_variable FDone;
@@ -317,9 +324,7 @@ TEST_F(StoppedSchedulerTest, RequestsEndWithinTheirBoundsWhileTheHookKeepsRunnin
 }
 
 TEST_F(StoppedSchedulerTest, AbandonEndsAWaitPromptly) {
-    FSpooler = NewSpoolerApi(
-        {std::chrono::seconds(5), std::chrono::seconds(60), std::chrono::seconds(60)});
-    SetSpoolerApi(FSpooler.get());
+    Use({std::chrono::seconds(5), std::chrono::seconds(60), std::chrono::seconds(60)});
     FCupsd.Signal(SIGSTOP);
     THookRecorder hook(
         [](int calls) { return calls >= 5 ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
@@ -354,7 +359,7 @@ TEST_F(StoppedSchedulerTest, WriteGivenUpInAStallGoesOnWithNothingLostOrTwice) {
 }
 
 TEST_F(CupsSpoolerTest, PrinterListHoldsTheQueue) {
-    const auto printers = RealSpoolerApi().Printers();
+    const auto printers = TSpoolerBackend::Real().Printers();
     EXPECT_NE(std::find(printers.begin(), printers.end(), "capture"), printers.end());
 }
 

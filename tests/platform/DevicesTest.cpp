@@ -53,7 +53,7 @@ TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {
     TTempDir dir;
     TFifoReader fifo(dir.Path("lp"));
     ASSERT_TRUE(fifo.IsOpen());
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     const THandle first = api.CreateFile(fifo.Path());
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     EXPECT_EQ(api.CreateFile(fifo.Path()), INVALID_HANDLE_VALUE);
@@ -71,7 +71,7 @@ TEST(Devices, FifoIsOnlyWrittenAndNeedsAReader) {
     TTempDir dir;
     const std::string lonely = dir.Path("nobody-reads");
     ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     EXPECT_EQ(api.CreateFile(lonely), INVALID_HANDLE_VALUE);
     EXPECT_EQ(api.GetLastError(), 1167u); // ENXIO: no process reads the FIFO
 
@@ -95,7 +95,7 @@ TEST(Devices, FifoIsOnlyWrittenAndNeedsAReader) {
 TEST(Devices, RegularFileIsEmptiedOnceHeldAndHasNoTimeouts) {
     TTempDir dir;
     const std::string path = dir.Write("printer.out", "an earlier, longer job");
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     const THandle first = api.CreateFile(path);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     TCommTimeouts t;
@@ -117,7 +117,7 @@ TEST(Devices, TerminalPassesBytesUntranslatedAndGetsItsSettingsBack) {
     ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
     const termios before = line.Settings();
     ASSERT_NE(before.c_oflag & ONLCR, 0u) << "a new terminal is expected to translate LF";
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     const THandle device = api.CreateFile(line.Path());
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     const std::string data("\x1b"
@@ -147,7 +147,7 @@ TEST(Devices, TerminalPassesBytesUntranslatedAndGetsItsSettingsBack) {
 TEST(Devices, ReadEndsAtItsTimeoutsAndCanBeGivenUp) {
     TPseudoTerminal line;
     ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     const THandle device = api.CreateFile(line.Path());
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     TCommTimeouts t;
@@ -184,7 +184,7 @@ protected:
 
     TTempDir FDir;
     TFifoReader FFifo{FDir.Path("lp")};
-    IDeviceApi& FApi = RealDeviceApi();
+    IDeviceApi& FApi = TDeviceBackend::Real();
     THandle FDevice = INVALID_HANDLE_VALUE;
     int FCapacity = 0;
     const std::string FData = PatternBytes(65536);
@@ -247,7 +247,7 @@ TEST(Devices, DriverWithoutPollMeetsItsWriteTimeoutWithoutSpinning) {
 }
 
 TEST(Devices, LastErrorIsKeptPerThreadAndSettable) {
-    IDeviceApi& api = RealDeviceApi();
+    IDeviceApi& api = TDeviceBackend::Real();
     api.SetLastError(1234);
     EXPECT_EQ(api.GetLastError(), 1234u);
     EXPECT_FALSE(api.CloseHandle(987654));

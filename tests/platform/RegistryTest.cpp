@@ -61,13 +61,13 @@ TEST(Registry, WrittenStringsCarryOneZeroByte) {
     ASSERT_TRUE(registry.OpenKey(Key, true));
     registry.WriteString("0", "abc");
     TRegKey key = 0;
-    ASSERT_EQ(RealRegistryApi().OpenKey(Key, false, key), 0);
+    ASSERT_EQ(TRegistryBackend::Real().OpenKey(Key, false, key), 0);
     uint32_t type = 0;
     std::string data;
-    ASSERT_EQ(RealRegistryApi().QueryValueData(key, "0", type, data), 0);
+    ASSERT_EQ(TRegistryBackend::Real().QueryValueData(key, "0", type, data), 0);
     EXPECT_EQ(type, static_cast<uint32_t>(REG_SZ));
     EXPECT_EQ(data, std::string("abc\0", 4));
-    RealRegistryApi().CloseKey(key);
+    TRegistryBackend::Real().CloseKey(key);
 }
 
 TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {

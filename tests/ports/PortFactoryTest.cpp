@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
 
 namespace {
 
@@ -97,8 +96,9 @@ struct TCleanupReporter : ISocketApi {
 };
 
 [[noreturn]] void ExitAfterCreating(const char* portName) {
-    alignas(TCleanupReporter) static unsigned char storage[sizeof(TCleanupReporter)];
-    SetSocketApi(new (storage) TCleanupReporter);
+    // Made before the exit handler is registered, so destroyed only after it ran.
+    static TCleanupReporter reporter;
+    static const TScopedBackend<ISocketApi> inUse(reporter);
     SetSocketsStarted(false);
     CreatePort(portName);
     CreatePort(portName);

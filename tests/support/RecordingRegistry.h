@@ -5,11 +5,6 @@
 // The real registry store, with a write that fails on demand.
 class TFailingRegistry : public IRegistryApi {
 public:
-    TFailingRegistry() { SetRegistryApi(this); }
-    TFailingRegistry(const TFailingRegistry&) = delete;
-    TFailingRegistry& operator=(const TFailingRegistry&) = delete;
-    ~TFailingRegistry() override { SetRegistryApi(nullptr); }
-
     std::string FailSetOf;  // a SetValue of this name fails
     std::string FailDataOf; // reading the data of this name fails after its size
     int OpenKeys = 0, ClosedKeys = 0;
@@ -41,5 +36,6 @@ public:
     }
 
 private:
-    static IRegistryApi& Real() { return RealRegistryApi(); }
+    static IRegistryApi& Real() { return TRegistryBackend::Real(); }
+    TScopedBackend<IRegistryApi> FInUse{*this}; // the one in use while it lives
 };

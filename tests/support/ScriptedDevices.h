@@ -5,11 +5,6 @@
 // The real device layer with faults a FIFO cannot produce on demand.
 class TScriptedDevices : public IDeviceApi {
 public:
-    TScriptedDevices() { SetDeviceApi(this); }
-    TScriptedDevices(const TScriptedDevices&) = delete;
-    TScriptedDevices& operator=(const TScriptedDevices&) = delete;
-    ~TScriptedDevices() override { SetDeviceApi(nullptr); }
-
     bool NtFamily = true;
     bool FailGetTimeouts = false;
     bool FailSetTimeouts = false;
@@ -69,9 +64,10 @@ public:
     bool IsNtFamily() override { return NtFamily; }
 
 private:
-    static IDeviceApi& Real() { return RealDeviceApi(); }
+    static IDeviceApi& Real() { return TDeviceBackend::Real(); }
     bool Fail(uint32_t code) {
         Real().SetLastError(code);
         return false;
     }
+    TScopedBackend<IDeviceApi> FInUse{*this}; // the one in use while it lives
 };

@@ -9,11 +9,6 @@
 // armed for a number of calls, then the call goes to the real socket.
 class TScriptedSockets : public ISocketApi {
 public:
-    TScriptedSockets() { SetSocketApi(this); }
-    TScriptedSockets(const TScriptedSockets&) = delete;
-    TScriptedSockets& operator=(const TScriptedSockets&) = delete;
-    ~TScriptedSockets() override { SetSocketApi(nullptr); }
-
     int StartupResult = 0;
     int FailSocketWith = 0;        // next Socket fails with this code
     int FailConnectWith = 0;       // next Connect fails with this code, nothing is sent
@@ -115,7 +110,7 @@ public:
     int WSAGetLastError() override { return FOwnError ? FLastError : Real().WSAGetLastError(); }
 
 private:
-    static ISocketApi& Real() { return RealSocketApi(); }
+    static ISocketApi& Real() { return TSocketBackend::Real(); }
 
     // Consumes an armed fault: the call fails with its code.
     bool Take(int& fault) {
@@ -129,4 +124,5 @@ private:
 
     int FLastError = 0;
     bool FOwnError = false;
+    TScopedBackend<ISocketApi> FInUse{*this}; // the one in use while it lives
 };

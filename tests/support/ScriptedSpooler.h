@@ -11,11 +11,6 @@
 // numbering and a text of its own.
 class TScriptedSpooler : public ISpoolerApi {
 public:
-    TScriptedSpooler() { SetSpoolerApi(this); }
-    TScriptedSpooler(const TScriptedSpooler&) = delete;
-    TScriptedSpooler& operator=(const TScriptedSpooler&) = delete;
-    ~TScriptedSpooler() override { SetSpoolerApi(nullptr); }
-
     std::vector<std::string> KnownPrinters{"Office"};
     bool RefuseChannel = false;
     bool RefusePlain = false;
@@ -81,4 +76,5 @@ private:
         LastText = std::move(text);
         return false;
     }
+    TScopedBackend<ISpoolerApi> FInUse{*this}; // the one in use while it lives
 };

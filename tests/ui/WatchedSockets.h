@@ -8,11 +8,6 @@
 // window's message loop).
 class TWatchedSockets : public ISocketApi {
 public:
-    TWatchedSockets() { SetSocketApi(this); }
-    TWatchedSockets(const TWatchedSockets&) = delete;
-    TWatchedSockets& operator=(const TWatchedSockets&) = delete;
-    ~TWatchedSockets() override { SetSocketApi(nullptr); }
-
     int Sends = 0;
     bool InSend = false;
     int GivenUp = 0; // sends whose wait was given up
@@ -62,5 +57,6 @@ public:
     int WSAGetLastError() override { return Real().WSAGetLastError(); }
 
 private:
-    static ISocketApi& Real() { return RealSocketApi(); }
+    static ISocketApi& Real() { return TSocketBackend::Real(); }
+    TScopedBackend<ISocketApi> FInUse{*this}; // the one in use while it lives
 };

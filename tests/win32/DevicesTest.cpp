@@ -15,7 +15,7 @@ protected:
     }
 
     TStage FStage;
-    IDeviceApi& FApi = RealDeviceApi();
+    IDeviceApi& FApi = TDeviceBackend::Real();
 };
 
 TEST_F(Win32Devices, BytesWrittenToLpt1ReachTheFileItIsMappedTo) {

@@ -31,7 +31,7 @@ protected:
     }
 
     TStage FStage;
-    ISocketApi& FApi = RealSocketApi();
+    ISocketApi& FApi = TSocketBackend::Real();
     TSocket FSocket = INVALID_SOCKET;
 };
 

@@ -325,23 +325,12 @@ std::vector<std::string> TCupsSpoolerApi::Printers() {
     return names;
 }
 
-ISpoolerApi* CurrentSpoolerApi = nullptr;
-
 } // namespace
 
-ISpoolerApi& RealSpoolerApi() {
-    static TCupsSpoolerApi* const api = new TCupsSpoolerApi(TSpoolerBounds{});
-    return *api;
+template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
+    return std::make_unique<TCupsSpoolerApi>(TSpoolerBounds{});
 }
 
 std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds) {
     return std::make_unique<TCupsSpoolerApi>(bounds);
-}
-
-ISpoolerApi& SpoolerApi() {
-    return CurrentSpoolerApi ? *CurrentSpoolerApi : RealSpoolerApi();
-}
-
-void SetSpoolerApi(ISpoolerApi* api) {
-    CurrentSpoolerApi = api;
 }

@@ -308,8 +308,6 @@ private:
     std::map<int, TDeviceState> FStates;
 };
 
-IDeviceApi* CurrentDeviceApi = nullptr;
-
 } // namespace
 
 std::string DevicePath(const std::string& name) {
@@ -327,16 +325,6 @@ std::unique_ptr<IDeviceApi> CreatePosixDeviceApi(TDescriptorCalls calls) {
     return std::make_unique<TPosixDeviceApi>(std::move(calls));
 }
 
-IDeviceApi& RealDeviceApi() {
-    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
-    static TPosixDeviceApi* const api = new TPosixDeviceApi(SystemDescriptorCalls());
-    return *api;
-}
-
-IDeviceApi& DeviceApi() {
-    return CurrentDeviceApi ? *CurrentDeviceApi : RealDeviceApi();
-}
-
-void SetDeviceApi(IDeviceApi* api) {
-    CurrentDeviceApi = api;
+template <> std::unique_ptr<IDeviceApi> TBackend<IDeviceApi>::MakeReal() {
+    return std::make_unique<TPosixDeviceApi>(SystemDescriptorCalls());
 }

@@ -242,22 +242,10 @@ public:
     int WSAGetLastError() override { return LastSocketError; }
 };
 
-ISocketApi* CurrentSocketApi = nullptr;
-
 } // namespace
 
-ISocketApi& RealSocketApi() {
-    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
-    static TPosixSocketApi* const api = new TPosixSocketApi;
-    return *api;
-}
-
-ISocketApi& SocketApi() {
-    return CurrentSocketApi ? *CurrentSocketApi : RealSocketApi();
-}
-
-void SetSocketApi(ISocketApi* api) {
-    CurrentSocketApi = api;
+template <> std::unique_ptr<ISocketApi> TBackend<ISocketApi>::MakeReal() {
+    return std::make_unique<TPosixSocketApi>();
 }
 
 uint32_t InetAddr(const char* text) {

@@ -329,8 +329,6 @@ private:
     TRegKey FLastHandle = 0;
 };
 
-IRegistryApi* CurrentRegistryApi = nullptr;
-
 } // namespace
 
 std::string RegistryStorePath() {
@@ -342,15 +340,6 @@ std::string RegistryStorePath() {
     return std::string(home ? home : "") + "/.config/kestrolyn/registry.sqlite3";
 }
 
-IRegistryApi& RealRegistryApi() {
-    static TSqliteRegistryApi* const api = new TSqliteRegistryApi;
-    return *api;
-}
-
-IRegistryApi& RegistryApi() {
-    return CurrentRegistryApi ? *CurrentRegistryApi : RealRegistryApi();
-}
-
-void SetRegistryApi(IRegistryApi* api) {
-    CurrentRegistryApi = api;
+template <> std::unique_ptr<IRegistryApi> TBackend<IRegistryApi>::MakeReal() {
+    return std::make_unique<TSqliteRegistryApi>();
 }

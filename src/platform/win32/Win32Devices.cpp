@@ -181,8 +181,6 @@ private:
     std::map<HANDLE, TDeviceState> FStates;
 };
 
-IDeviceApi* CurrentDeviceApi = nullptr;
-
 } // namespace
 
 // The system names the devices: a name is passed to it unchanged.
@@ -190,16 +188,6 @@ std::string DevicePath(const std::string& name) {
     return name;
 }
 
-IDeviceApi& RealDeviceApi() {
-    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
-    static TWin32DeviceApi* const api = new TWin32DeviceApi;
-    return *api;
-}
-
-IDeviceApi& DeviceApi() {
-    return CurrentDeviceApi ? *CurrentDeviceApi : RealDeviceApi();
-}
-
-void SetDeviceApi(IDeviceApi* api) {
-    CurrentDeviceApi = api;
+template <> std::unique_ptr<IDeviceApi> TBackend<IDeviceApi>::MakeReal() {
+    return std::make_unique<TWin32DeviceApi>();
 }

@@ -90,28 +90,14 @@ private:
     std::atomic<bool> FCurrentUser{false};
 };
 
-TWin32RegistryApi& Backend() {
-    static TWin32RegistryApi* const api = new TWin32RegistryApi;
-    return *api;
-}
-
-IRegistryApi* CurrentRegistryApi = nullptr;
-
 } // namespace
 
 // The root that served the last key opened: HKEY_CURRENT_USER once the fallback was taken.
 std::string RegistryStorePath() {
-    return Backend().RootInUse();
+    // The real backend is always the one MakeReal below made.
+    return static_cast<TWin32RegistryApi&>(TRegistryBackend::Real()).RootInUse();
 }
 
-IRegistryApi& RealRegistryApi() {
-    return Backend();
-}
-
-IRegistryApi& RegistryApi() {
-    return CurrentRegistryApi ? *CurrentRegistryApi : RealRegistryApi();
-}
-
-void SetRegistryApi(IRegistryApi* api) {
-    CurrentRegistryApi = api;
+template <> std::unique_ptr<IRegistryApi> TBackend<IRegistryApi>::MakeReal() {
+    return std::make_unique<TWin32RegistryApi>();
 }

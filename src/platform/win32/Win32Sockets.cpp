@@ -356,22 +356,10 @@ private:
     static SOCKET Native(TSocket socket) { return static_cast<SOCKET>(socket); }
 };
 
-ISocketApi* CurrentSocketApi = nullptr;
-
 } // namespace
 
-ISocketApi& RealSocketApi() {
-    // Never destroyed: exit handlers (the socket library's clean-up) may still use it.
-    static TWin32SocketApi* const api = new TWin32SocketApi;
-    return *api;
-}
-
-ISocketApi& SocketApi() {
-    return CurrentSocketApi ? *CurrentSocketApi : RealSocketApi();
-}
-
-void SetSocketApi(ISocketApi* api) {
-    CurrentSocketApi = api;
+template <> std::unique_ptr<ISocketApi> TBackend<ISocketApi>::MakeReal() {
+    return std::make_unique<TWin32SocketApi>();
 }
 
 uint32_t InetAddr(const char* text) {

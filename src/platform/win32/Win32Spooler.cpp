@@ -199,24 +199,13 @@ private:
     std::map<TPrinterHandle, TDocument> FDocuments;
 };
 
-ISpoolerApi* CurrentSpoolerApi = nullptr;
-
 } // namespace
 
-ISpoolerApi& RealSpoolerApi() {
-    static TWin32SpoolerApi* const api = new TWin32SpoolerApi;
-    return *api;
+template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
+    return std::make_unique<TWin32SpoolerApi>();
 }
 
 // The bounds cannot be given to the Windows spooler: this is one more backend like the real one.
 std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds&) {
     return std::make_unique<TWin32SpoolerApi>();
-}
-
-ISpoolerApi& SpoolerApi() {
-    return CurrentSpoolerApi ? *CurrentSpoolerApi : RealSpoolerApi();
-}
-
-void SetSpoolerApi(ISpoolerApi* api) {
-    CurrentSpoolerApi = api;
 }
