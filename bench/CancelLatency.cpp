@@ -3,8 +3,8 @@
 // Runs the window offscreen, sends the file with Print, and from another thread posts a click
 // on Cancel every 150 ms; each click is answered No, the last one Yes. Prints the median and
 // the largest time from a click's posting to its question, in milliseconds.
-#include "controls/Local8Bit.h"
 #include "ui/Application.h"
+#include "ui/Local8Bit.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 

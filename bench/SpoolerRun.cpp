@@ -1,6 +1,6 @@
 // A print run through the window's "Windows Printer" page: spooler-run <printer> <file>
-#include "controls/Local8Bit.h"
 #include "ui/Application.h"
+#include "ui/Local8Bit.h"
 #include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {

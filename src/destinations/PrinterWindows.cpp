@@ -91,3 +91,7 @@ void TPrinterWindows::Write(const void* buffer, int32_t count, int32_t& done) {
     if (!ok && SpoolerApi().GetLastError() != ERROR_OPERATION_ABORTED)
         throw SpoolerError("Write");
 }
+
+std::vector<std::string> SpoolerPrinterNames() {
+    return SpoolerApi().Printers();
+}

@@ -3,6 +3,9 @@
 #include "PrinterObj.h"
 #include "platform/Spooler.h"
 
+#include <string>
+#include <vector>
+
 // A destination for a printer of the print spooler: one RAW document named
 // "Quillmar Print Job", started in direct-channel mode where the spooler accepts it, else as
 // a plain document with one page. A printer that cannot be opened, a refused document, a failed
@@ -36,3 +39,7 @@ private:
 };
 
 extern const char* const SpoolerDocumentName;
+
+// The names of the spooler's printers and classes, for a list to choose from; empty when there
+// are none or the spooler cannot be reached.
+std::vector<std::string> SpoolerPrinterNames();

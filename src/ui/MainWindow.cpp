@@ -1,12 +1,12 @@
 #include "MainWindow.h"
 
+#include "Local8Bit.h"
 #include "MessageBoxes.h"
 #include "RecentLists.h"
-#include "StartupArguments.h"
-#include "controls/Local8Bit.h"
+#include "destinations/PrinterWindows.h"
 #include "jobs/PrintRun.h"
+#include "jobs/StartupArguments.h"
 #include "platform/CommandLine.h"
-#include "platform/Spooler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,7 +71,7 @@ void TForm1::FillPrinterList() {
     FPrinterList = TPrinterListState::Asking;
     std::vector<std::string> printers;
     try {
-        printers = SpoolerApi().Printers();
+        printers = SpoolerPrinterNames();
     } catch (...) {
         FPrinterList = TPrinterListState::Unasked; // asked again the next time
         throw;

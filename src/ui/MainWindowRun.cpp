@@ -3,8 +3,8 @@
 // while the run waits on the printer.
 #include "MainWindow.h"
 
+#include "Local8Bit.h"
 #include "MessageBoxes.h"
-#include "controls/Local8Bit.h"
 
 #include <QApplication>
 #include <QCursor>

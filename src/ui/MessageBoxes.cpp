@@ -1,6 +1,6 @@
 #include "MessageBoxes.h"
 
-#include "controls/Local8Bit.h"
+#include "Local8Bit.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "RecentLists.h"
 
-#include "controls/Local8Bit.h"
+#include "Local8Bit.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>

@@ -1,5 +1,4 @@
 #include "controls/FileNameEdit.h"
-#include "controls/Local8Bit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -156,18 +155,22 @@ TEST(FileNameEdit, CancelledBrowseChangesNothing) {
     EXPECT_EQ(edit.FileName(), "");
 }
 
+// The window hands over a byte that is not UTF-8 as a lone low surrogate (U+DC80..U+DCFF); the
+// control and its dialog must pass such names on unchanged.
 TEST(FileNameEdit, NamesThatAreNotUtf8PassTheDialogWithTheirBytes) {
+    const QString oldName = QStringView(u"/tmp/old \xDCE9.prn").toString();
+    const QString newName = QStringView(u"/tmp/caf\xDCE9 \xDCFF.prn").toString();
     TFileNameEdit edit;
-    edit.SetFileName(FromLocal8Bit("/tmp/old \xe9.prn"));
-    std::string offered;
+    edit.SetFileName(oldName);
+    QString offered;
     TOpenDialog::SetNextAnswer([&](TOpenDialog& dialog) {
-        offered = ToLocal8Bit(dialog.FileName);
-        dialog.FileName = FromLocal8Bit("/tmp/caf\xe9 \xff.prn");
+        offered = dialog.FileName;
+        dialog.FileName = newName;
         return true;
     });
     edit.Button()->click();
-    EXPECT_EQ(offered, "/tmp/old \xe9.prn");
-    EXPECT_EQ(ToLocal8Bit(edit.FileName()), "/tmp/caf\xe9 \xff.prn");
+    EXPECT_EQ(offered, oldName);
+    EXPECT_EQ(edit.FileName(), newName);
 }
 
 TEST(FileNameEdit, DialogFailureLeavesTheTextAndRaisesNoChange) {

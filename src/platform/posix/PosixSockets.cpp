@@ -1,6 +1,7 @@
 #include "../Sockets.h"
 
 #include "../ErrorCodes.h"
+#include "../SocketLookup.h"
 #include "../Waits.h"
 #include "ErrnoMapping.h"
 #include "PosixAddrInfo.h"
@@ -14,6 +15,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// After the system's socket headers.
+#include "../SystemSockaddr.h"
 
 namespace {
 
@@ -51,39 +55,6 @@ int WaitReady(int fd, short events, const TWaitBound& bound) {
     }
 }
 
-bool Unspecified(const TSockAddrIn& address) {
-    if (address.Family == AF_INET_FAMILY)
-        return address.Address == 0;
-    if (address.Family != AF_INET6_FAMILY)
-        return false;
-    static const uint8_t mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    const bool any = IN6_IS_ADDR_UNSPECIFIED(reinterpret_cast<const in6_addr*>(address.Address6));
-    const bool mappedAny = std::memcmp(address.Address6, mappedPrefix, 12) == 0 &&
-                           std::memcmp(address.Address6 + 12, "\0\0\0\0", 4) == 0;
-    return any || mappedAny;
-}
-
-// The system's form of an endpoint; its length, 0 for a family it does not know.
-socklen_t ToSockaddr(const TSockAddrIn& address, sockaddr_storage& out) {
-    out = {};
-    if (address.Family == AF_INET_FAMILY) {
-        auto& sin = reinterpret_cast<sockaddr_in&>(out);
-        sin.sin_family = AF_INET;
-        sin.sin_port = address.Port;
-        sin.sin_addr.s_addr = address.Address;
-        return sizeof sin;
-    }
-    if (address.Family == AF_INET6_FAMILY) {
-        auto& sin6 = reinterpret_cast<sockaddr_in6&>(out);
-        sin6.sin6_family = AF_INET6;
-        sin6.sin6_port = address.Port;
-        std::memcpy(&sin6.sin6_addr, address.Address6, sizeof sin6.sin6_addr);
-        sin6.sin6_scope_id = address.ScopeId;
-        return sizeof sin6;
-    }
-    return 0;
-}
-
 // Sockets are non-blocking underneath: every wait happens here, in slices, never in the system.
 class TPosixSocketApi final : public ISocketApi {
 public:
@@ -109,10 +80,10 @@ public:
     int Connect(TSocket socket, const TSockAddrIn& address) override {
         // The designed-for platform refuses the unspecified address; Linux would connect to
         // this machine instead.
-        if (Unspecified(address))
+        if (IsUnspecifiedAddress(address))
             return FailWith(WSAEADDRNOTAVAIL);
         sockaddr_storage storage;
-        const socklen_t length = ToSockaddr(address, storage);
+        const auto length = static_cast<socklen_t>(ToSockaddr(address, storage));
         if (length == 0)
             return FailWith(WinSocketError(EAFNOSUPPORT));
         if (::connect(Fd(socket), reinterpret_cast<const sockaddr*>(&storage), length) == 0)

@@ -1,13 +1,7 @@
 #include "../ErrorCodes.h"
+#include "../SocketLookup.h"
 #include "../Sockets.h"
 #include "../Waits.h"
-
-#include <condition_variable>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 // After our own headers: the Windows headers define macros with the names they declare. The
 // TCP state query (SIO_TCP_INFO) is declared for Windows 10 1703 and later only.
@@ -18,6 +12,8 @@
 #include <mstcpip.h>
 // ws2tcpip.h names getaddrinfo GetAddrInfo too, the interface's own name for the call.
 #undef GetAddrInfo
+
+#include "../SystemSockaddr.h"
 
 // Windows Sockets: the calls of version 1.1, with ws2_32's getaddrinfo, IPv6 endpoints and
 // SIO_TCP_INFO for what 1.1 lacks. Every socket is switched to non-blocking mode when it is
@@ -73,115 +69,15 @@ int WaitReady(SOCKET socket, TReady what, const TWaitBound& bound) {
     }
 }
 
-bool Unspecified(const TSockAddrIn& address) {
-    if (address.Family == AF_INET_FAMILY)
-        return address.Address == INADDR_ANY;
-    if (address.Family != AF_INET6_FAMILY)
-        return false;
-    static const uint8_t mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    static const uint8_t zero[16] = {};
-    const bool any = std::memcmp(address.Address6, zero, 16) == 0;
-    const bool mappedAny = std::memcmp(address.Address6, mappedPrefix, 12) == 0 &&
-                           std::memcmp(address.Address6 + 12, zero, 4) == 0;
-    return any || mappedAny;
-}
-
-// The system's form of an endpoint; its length, 0 for a family it does not know.
-int ToSockaddr(const TSockAddrIn& address, sockaddr_storage& out) {
-    out = {};
-    if (address.Family == AF_INET_FAMILY) {
-        auto& sin = reinterpret_cast<sockaddr_in&>(out);
-        sin.sin_family = AF_INET;
-        sin.sin_port = address.Port;
-        sin.sin_addr.s_addr = address.Address;
-        return sizeof sin;
-    }
-    if (address.Family == AF_INET6_FAMILY) {
-        auto& sin6 = reinterpret_cast<sockaddr_in6&>(out);
-        sin6.sin6_family = AF_INET6;
-        sin6.sin6_port = address.Port;
-        std::memcpy(&sin6.sin6_addr, address.Address6, sizeof sin6.sin6_addr);
-        sin6.sin6_scope_id = address.ScopeId;
-        return sizeof sin6;
-    }
-    return 0;
-}
-
-TSockAddrIn FromSockaddr(const sockaddr* address) {
-    TSockAddrIn result;
-    if (address->sa_family == AF_INET6) {
-        const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(address);
-        result.Family = AF_INET6_FAMILY;
-        std::memcpy(result.Address6, &sin6->sin6_addr, sizeof result.Address6);
-        result.ScopeId = sin6->sin6_scope_id;
-    } else {
-        result.Family = AF_INET_FAMILY;
-        result.Address = reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr;
-    }
-    return result;
-}
-
-// One look-up, shared by the thread that runs it and the caller that waits for it: a caller
-// that gave up leaves it to the thread, which then drops it when getaddrinfo returns.
-struct TLookup {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Finished = false;
-    int Result = 0;
-    std::vector<TSockAddrIn> Addresses;
-};
-
-void RunLookup(const std::shared_ptr<TLookup>& lookup, const std::string& node, bool numericHost) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = numericHost ? AI_NUMERICHOST : 0;
-    addrinfo* found = nullptr;
-    // Windows' getaddrinfo answers in WinSock numbering already (EAI_NONAME is
-    // WSAHOST_NOT_FOUND, EAI_AGAIN WSATRY_AGAIN, ...).
-    const int rc = ::getaddrinfo(node.c_str(), nullptr, &hints, &found);
-    std::vector<TSockAddrIn> addresses;
-    if (rc == 0) {
-        for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-            if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6)
-                addresses.push_back(FromSockaddr(entry->ai_addr));
-        }
-        ::freeaddrinfo(found);
-    }
-    std::lock_guard guard(lookup->Mutex);
-    lookup->Result = rc;
-    lookup->Addresses = std::move(addresses);
-    lookup->Finished = true;
-    lookup->Changed.notify_all();
-}
-
-// getaddrinfo run off the calling thread, so that its wait can run the wait hook and end
-// within LookupTimeLimit. 0 on success, else the error.
+// Windows' getaddrinfo answers in WinSock numbering already (EAI_NONAME is WSAHOST_NOT_FOUND,
+// EAI_AGAIN WSATRY_AGAIN, ...).
 int LookUpStreamAddresses(const std::string& node, bool numericHost,
                           std::vector<TSockAddrIn>& addresses) {
-    auto lookup = std::make_shared<TLookup>();
-    try {
-        std::thread(RunLookup, lookup, node, numericHost).detach();
-    } catch (const std::system_error&) {
-        return WSATRY_AGAIN;
-    }
-    const TWaitBound bound = TWaitBound::After(LookupTimeLimit);
-    std::unique_lock lock(lookup->Mutex);
-    for (;;) {
-        if (lookup->Changed.wait_for(lock, bound.NextSlice(), [&] { return lookup->Finished; })) {
-            if (lookup->Result == 0 && lookup->Addresses.empty())
-                return WSANO_DATA;
-            addresses = std::move(lookup->Addresses);
-            return lookup->Result;
-        }
-        if (bound.Expired())
-            return WSATRY_AGAIN;
-        lock.unlock();
-        const TWaitVerdict verdict = RunWaitHook();
-        lock.lock();
-        if (verdict == TWaitVerdict::Abandon)
-            return WSAEINTR;
-    }
+    return WaitForLookup(
+        [node, numericHost](std::vector<TSockAddrIn>& found) {
+            return ResolveStreamAddresses(::getaddrinfo, node, numericHost, found);
+        },
+        addresses);
 }
 
 class TWin32SocketApi final : public ISocketApi {
@@ -210,7 +106,7 @@ public:
     // The unspecified address is no printer: Windows refuses it with WSAEADDRNOTAVAIL. Wine
     // passes it on to Linux, which connects to this machine instead, so it is refused here.
     int Connect(TSocket socket, const TSockAddrIn& address) override {
-        if (Unspecified(address))
+        if (IsUnspecifiedAddress(address))
             return FailWith(WSAEADDRNOTAVAIL);
         sockaddr_storage storage;
         const int length = ToSockaddr(address, storage);

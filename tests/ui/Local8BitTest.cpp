@@ -1,4 +1,4 @@
-#include "controls/Local8Bit.h"
+#include "ui/Local8Bit.h"
 
 #include <gtest/gtest.h>
 
