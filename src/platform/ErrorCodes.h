@@ -23,6 +23,10 @@ enum : int {
     ERROR_FILENAME_EXCED_RANGE = 206,
     // A wait given up because the user cancelled (the wait hook said so).
     ERROR_OPERATION_ABORTED = 995,
+    // The registry store cannot be opened, read or written.
+    ERROR_CANTOPEN = 1011,
+    ERROR_CANTREAD = 1012,
+    ERROR_CANTWRITE = 1013,
     ERROR_IO_DEVICE = 1117,
     ERROR_DEVICE_NOT_CONNECTED = 1167,
     ERROR_TIMEOUT = 1460,
