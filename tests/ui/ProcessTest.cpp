@@ -1,6 +1,6 @@
 #include "CapturePrinter.h"
 #include "platform/Registry.h"
-#include "support/RegistryStore.h"
+#include "support/TempRegistry.h"
 #include "ui/RecentLists.h"
 
 #include <chrono>
