@@ -3,56 +3,40 @@
 // capture printer on loopback, takes medians and prints each as a ratio to its reference.
 // Times run from the start of the process to the last byte at the printer.
 #include "CapturePrinter.h"
+#include "support/ChildProcess.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// Longer than any one run takes; a run past it is killed and counts as failed.
+constexpr std::chrono::minutes RunLimit{10};
+
 struct TProcessResult {
     int Status = -1;
     long MaxRssKiB = 0;
+    double Ms = 0; // from the start to the end of the process
 };
 
 TProcessResult Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    TProcessResult result;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        rusage usage{};
-        int status = 0;
-        ::wait4(pid, &status, 0, &usage);
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.MaxRssKiB = usage.ru_maxrss;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
+    const auto start = TClock::now();
+    TChildProcess child(args);
+    const int status = child.Wait(RunLimit);
+    return {status, child.MaxRssKiB(),
+            std::chrono::duration<double, std::milli>(TClock::now() - start).count()};
 }
 
 double Median(std::vector<double> values) {
@@ -116,12 +100,12 @@ public:
     }
 
     static double Elapsed(const std::vector<std::string>& command) {
-        const auto start = TClock::now();
-        if (Run(command).Status != 0) {
+        const TProcessResult result = Run(command);
+        if (result.Status != 0) {
             std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
             std::exit(1);
         }
-        return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+        return result.Ms;
     }
 
     // Interleaved pairs; the medians of both sides.
@@ -142,19 +126,6 @@ private:
     int FRounds;
     std::unique_ptr<TCapturePrinter> FPrinter;
 };
-
-// Starts a command without waiting for it.
-pid_t Start(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
 
 // User and system time of a running process, in seconds.
 double CpuSeconds(pid_t pid) {
@@ -183,7 +154,8 @@ double SlowPrinterCpu(const std::function<std::vector<std::string>(const std::st
     TCapturePrinter printer(options);
     std::vector<std::string> args = command(file);
     args[2] = "127.0.0.1:" + std::to_string(printer.Port());
-    const pid_t pid = Start(args);
+    TChildProcess program(args);
+    const pid_t pid = program.Pid();
     if (pid < 0)
         return 100;
     // Start-up is not what this measures: count from one second in.
@@ -193,37 +165,19 @@ double SlowPrinterCpu(const std::function<std::vector<std::string>(const std::st
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double used = CpuSeconds(pid) - before;
     const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return 100 * used / elapsed;
+    return 100 * used / elapsed; // the program is killed on the way out
 }
 
 // The median and worst wait of a click on Cancel for its question, from cancel-latency.
 std::pair<double, double> CancelLatency(const std::string& tool, uint16_t port,
                                         const std::string& file, int clicks) {
-    const std::string out = file + ".latency";
-    std::vector<std::string> args = {tool, std::to_string(port), file, std::to_string(clicks)};
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int status = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        ::waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) {
+    TChildProcess latency({tool, std::to_string(port), file, std::to_string(clicks)});
+    if (latency.Wait(RunLimit) != 0) {
         std::fprintf(stderr, "bench: cancel-latency failed\n");
         std::exit(1);
     }
     double median = 0, worst = 0;
-    std::ifstream(out) >> median >> worst;
-    ::unlink(out.c_str());
+    std::istringstream(latency.Out()) >> median >> worst;
     return {median, worst};
 }
 

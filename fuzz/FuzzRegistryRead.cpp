@@ -1,6 +1,7 @@
 // The registry string reader with random value types and bytes: it returns the text up to the
 // first zero byte of a string value, treats empty values as empty, and raises only the
 // registry error with its two messages.
+#include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 
@@ -22,7 +23,7 @@ public:
     }
     int32_t QueryValueInfo(TRegKey, const std::string&, uint32_t& type, uint32_t& size) override {
         if (Missing)
-            return 2;
+            return ERROR_FILE_NOT_FOUND;
         type = Type;
         size = static_cast<uint32_t>(Data.size());
         return 0;
@@ -30,7 +31,7 @@ public:
     int32_t QueryValueData(TRegKey, const std::string&, uint32_t& type,
                            std::string& data) override {
         if (DataFails)
-            return 1012;
+            return ERROR_CANTREAD;
         type = Type;
         data = Data;
         return 0;

@@ -1,16 +1,18 @@
 #include "Exceptions.h"
 
+#include "ErrorCodes.h"
+
 namespace {
 
 std::string InOutMessage(int code) {
     switch (code) {
-    case 2:
+    case ERROR_FILE_NOT_FOUND:
         return "File not found";
-    case 3:
+    case ERROR_PATH_NOT_FOUND:
         return "Invalid filename";
-    case 4:
+    case ERROR_TOO_MANY_OPEN_FILES:
         return "Too many open files";
-    case 5:
+    case ERROR_ACCESS_DENIED:
         return "File access denied";
     default:
         return "I/O error " + std::to_string(code);

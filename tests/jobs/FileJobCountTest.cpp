@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +90,22 @@ TEST_F(FileJobCountTest, FileThatGrowsWhileSentIsSentWholeAndTheBarStopsAt100) {
     SendFile(FDestination, path);
     EXPECT_EQ(FDestination.Taken, PatternBytes(1024) + tail);
     for (const int percent : ShownProgress())
+        EXPECT_EQ(percent, 100);
+}
+
+// A FIFO has size 0 when the job takes it, like a file that was empty then: everything its
+// writer writes afterwards is sent, and the bar shows 100 all along.
+TEST_F(FileJobCountTest, FileEmptyWhenItsSizeIsTakenIsSentWholeAndTheBarShows100) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string bytes = PatternBytes(5000, 3);
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+    SendFile(FDestination, path);
+    writer.join();
+    EXPECT_EQ(FDestination.Taken, bytes);
+    const std::vector<int> shown = ShownProgress();
+    EXPECT_FALSE(shown.empty());
+    for (const int percent : shown)
         EXPECT_EQ(percent, 100);
 }
 

@@ -2,7 +2,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
-#include "support/RegistryStore.h"
+#include "support/TempRegistry.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "ports/IPPort.h"
 #include "CapturePrinter.h"
 #include "LoopbackPeer.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedSockets.h"
@@ -141,6 +142,21 @@ TEST(IPPort, RefusedConnectionIsOpen5) {
     EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
               "Error Open 5 127.0.0.1. Connection refused (10061)");
     EXPECT_EQ(sockets.Connects, 1);
+    EXPECT_EQ(sockets.Closes, sockets.Sockets);
+}
+
+// Whatever ended the connect, given up included, its socket is closed before the next try.
+TEST(IPPort, FailedConnectClosesItsSocket) {
+    for (const int code : {WSAECONNREFUSED, WSAETIMEDOUT, WSAEHOSTUNREACH, WSAEINTR}) {
+        TScriptedSockets sockets;
+        sockets.FailConnectWith = code;
+        TIPPort port("192.0.2.10");
+        int32_t done = 0;
+        MessageOf([&] { port.Write("x", 1, done); });
+        EXPECT_FALSE(port.Connected()) << code;
+        EXPECT_EQ(sockets.Sockets, 1) << code;
+        EXPECT_EQ(sockets.Closes, 1) << code;
+    }
 }
 
 TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort) {
@@ -179,6 +195,29 @@ TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort) {
                   "Error Close 127.0.0.1. Socket operation on non-socket (10038)");
         EXPECT_FALSE(port.Connected());
     }
+}
+
+TEST(IPPort, ReceiveThatFailsOnceBytesArePendingIsRead2) {
+    TLoopbackListener listener; // a peer that answers, so there is something to receive
+    TScriptedSockets sockets;
+    TIPPort port(Loopback(listener.Port()));
+    char buffer[4];
+    int32_t done = 0;
+    port.Read(buffer, sizeof buffer, done); // connects
+    const int peer = listener.Accept();
+    ASSERT_EQ(::send(peer, "status", 6, 0), 6);
+    // Armed until the bytes have arrived: no receive is tried while nothing is pending.
+    sockets.FailRecvWith = WSAECONNRESET;
+    std::string message = "(nothing raised)";
+    for (int i = 0; i < 200 && message == "(nothing raised)"; ++i) { // bounded wait
+        message = MessageOf([&] { port.Read(buffer, sizeof buffer, done); });
+        if (message == "(nothing raised)")
+            ::usleep(5000);
+    }
+    EXPECT_EQ(message, "Error Read 2 127.0.0.1. Connection reset by peer (10054)");
+    EXPECT_TRUE(port.Connected()); // the socket stays as it was
+    ::close(peer);
+    port.Abort();
 }
 
 TEST(IPPort, ResetBeforeTheConnectionTookAByteReconnectsOnceWithTheWholeBuffer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -7,18 +8,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cups/cups.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // A scheduler of the tests' own: its configuration, spool and logs in a temporary folder, its
 // own listening socket, libcups pointed at it. Never the machine's scheduler. Stopped by its
@@ -131,29 +126,8 @@ private:
         return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
     }
 
-    static pid_t Spawn(const std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-    static int Run(const std::vector<std::string>& args) {
-        const pid_t pid = Spawn(args);
-        int status = 0;
-        if (pid < 0 || ::waitpid(pid, &status, 0) < 0)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    // Runs a command to its end (bounded); its exit status.
+    static int Run(const std::vector<std::string>& args) { return TChildProcess(args).Wait(); }
 
     TTempDir FDir;
     std::string FSocket;

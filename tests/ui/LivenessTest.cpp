@@ -2,7 +2,7 @@
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
 #include "jobs/MacroJob.h"
-#include "support/RecordingRegistry.h"
+#include "support/FailingRegistry.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"

@@ -1,7 +1,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 #include "ports/Port.h"
-#include "support/RecordingRegistry.h"
+#include "support/FailingRegistry.h"
 #include "support/ScriptedSpooler.h"
 #include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"

@@ -1,8 +1,8 @@
 #include "ui/RecentLists.h"
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
-#include "support/RecordingRegistry.h"
-#include "support/RegistryStore.h"
+#include "support/FailingRegistry.h"
+#include "support/TempRegistry.h"
 
 #include <QComboBox>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CommandLine.h"
-#include "support/RegistryStore.h"
+#include "support/TempRegistry.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int32_t ERROR_CANTOPEN = 1011;
-constexpr int32_t ERROR_CANTWRITE = 1013;
-constexpr int32_t ERROR_CANTREAD = 1012;
-
 const char* const Schema = "CREATE TABLE IF NOT EXISTS reg_keys("
                            "  id INTEGER PRIMARY KEY,"
                            "  path TEXT NOT NULL UNIQUE COLLATE NOCASE);"

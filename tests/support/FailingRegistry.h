@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorCodes.h"
 #include "platform/RegistryApi.h"
 
 // The real registry store, with a write that fails on demand.
@@ -21,13 +22,13 @@ public:
     int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,
                            std::string& data) override {
         if (name == FailDataOf)
-            return 1012;
+            return ERROR_CANTREAD;
         return Real().QueryValueData(key, name, type, data);
     }
     int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
                      const std::string& data) override {
         if (name == FailSetOf)
-            return 1013;
+            return ERROR_CANTWRITE;
         return Real().SetValue(key, name, type, data);
     }
     int32_t CloseKey(TRegKey key) override {

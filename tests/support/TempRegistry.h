@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/RegistryApi.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 
 // A registry store of the test's own: KESTROLYN_REGISTRY points at a file in a temporary
@@ -18,33 +20,29 @@ public:
     std::string Path() const { return FDir.Path("registry.sqlite3"); }
     const TTempDir& Dir() const { return FDir; }
 
-    // Puts a value straight into the store, as another program might have left it.
+    // Puts a value straight into the store, as another program might have left it. The store
+    // and the key are made by the store's own code, so that the tables are the program's.
     void Put(const std::string& key, const std::string& name, int type, const std::string& data) {
+        TRegKey handle = 0;
+        if (RealRegistryApi().OpenKey(key, true, handle) != 0)
+            throw std::runtime_error("cannot create the key " + key);
+        RealRegistryApi().CloseKey(handle);
         sqlite3* db = nullptr;
         sqlite3_open(Path().c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS reg_keys(id INTEGER PRIMARY KEY, path TEXT NOT "
-                     "NULL UNIQUE COLLATE NOCASE);"
-                     "CREATE TABLE IF NOT EXISTS reg_values(key_id INTEGER NOT NULL, name TEXT "
-                     "NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, "
-                     "PRIMARY KEY(key_id, name));",
-                     nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
         sqlite3_prepare_v2(db,
-                           "INSERT OR REPLACE INTO reg_values VALUES((SELECT id FROM reg_keys "
-                           "WHERE path = ?1), ?2, ?3, ?4)",
+                           "INSERT OR REPLACE INTO reg_values(key_id, name, type, data) "
+                           "VALUES((SELECT id FROM reg_keys WHERE path = ?1), ?2, ?3, ?4)",
                            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 3, type);
         sqlite3_bind_blob(st, 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
+        const bool stored = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_finalize(st);
         sqlite3_close(db);
+        if (!stored)
+            throw std::runtime_error("cannot store the value " + name);
     }
 
 private:
