@@ -24,9 +24,9 @@ public:
     // and the key are made by the store's own code, so that the tables are the program's.
     void Put(const std::string& key, const std::string& name, int type, const std::string& data) {
         TRegKey handle = 0;
-        if (RealRegistryApi().OpenKey(key, true, handle) != 0)
+        if (TRegistryBackend::Real().OpenKey(key, true, handle) != 0)
             throw std::runtime_error("cannot create the key " + key);
-        RealRegistryApi().CloseKey(handle);
+        TRegistryBackend::Real().CloseKey(handle);
         sqlite3* db = nullptr;
         sqlite3_open(Path().c_str(), &db);
         sqlite3_stmt* st = nullptr;
