@@ -12,25 +12,11 @@ step() {
     "$@"
     echo "windows stage: $name took $((SECONDS - start)) s"
 }
+# Wine needs libcups2, which its spooler loads at run time to reach the scheduler.
 packages=(cmake ninja-build g++ googletest libcups2-dev cups cups-client
           g++-mingw-w64-x86-64-posix wine64 libcups2)
 install_packages() {
-    local missing=() p
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$p")
-    done
-    ((${#missing[@]})) || return 0
-    echo "installing: ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "not root: run as root, or install these packages first" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    # Wine's own recommendations (fonts, sound, graphics) are not needed: only libcups2 is,
-    # which Wine's spooler loads at run time to reach the scheduler.
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    scripts/install-deps.sh "${packages[@]}"
 }
 build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
