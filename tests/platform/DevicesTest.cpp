@@ -2,6 +2,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
 #include "platform/posix/PosixDevices.h"
+#include "support/GiveUpHook.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
 
@@ -17,20 +18,6 @@ TCommTimeouts WriteTimeout(uint32_t milliseconds) {
     t.WriteTotalTimeoutConstant = milliseconds;
     return t;
 }
-
-// Counts the rounds of the wait hook and gives the wait up at round abandonAt (0: never).
-class TCountingHook {
-public:
-    explicit TCountingHook(int abandonAt = 0)
-        : FScope([this, abandonAt] {
-              ++Rounds;
-              return Rounds == abandonAt ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
-          }) {}
-    int Rounds = 0;
-
-private:
-    TScopedWaitHook FScope;
-};
 
 TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
@@ -162,11 +149,11 @@ TEST(Devices, ReadEndsAtItsTimeoutsAndCanBeGivenUp) {
     t.ReadIntervalTimeout = 0;
     ASSERT_TRUE(api.SetCommTimeouts(device, t));
     ASSERT_TRUE(line.Send("ab"));
-    TCountingHook hook(3);
+    TGiveUpHook hook(3);
     EXPECT_FALSE(api.ReadFile(device, buffer, sizeof buffer, done));
     EXPECT_EQ(api.GetLastError(), Aborted);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(done)), "ab");
-    EXPECT_EQ(hook.Rounds, 3);
+    EXPECT_EQ(hook.Calls(), 3);
     api.CloseHandle(device);
 }
 
@@ -192,22 +179,22 @@ protected:
 
 TEST_F(StalledFifoTest, WriteEndsAtItsTimeoutWithWhatTheDeviceTook) {
     ASSERT_TRUE(FApi.SetCommTimeouts(FDevice, WriteTimeout(50)));
-    TCountingHook hook;
+    TGiveUpHook hook(0);
     int32_t done = -1;
     EXPECT_TRUE(FApi.WriteFile(FDevice, FData.data(), 65536, done));
     EXPECT_EQ(done, FCapacity);
-    EXPECT_GT(hook.Rounds, 0); // the window's loop ran while the write waited
+    EXPECT_GT(hook.Calls(), 0); // the window's loop ran while the write waited
     EXPECT_EQ(FFifo.Drain(), FData.substr(0, static_cast<size_t>(FCapacity)));
 }
 
 TEST_F(StalledFifoTest, WriteGivenUpByTheHookCountsWhatTheDeviceTook) {
     ASSERT_TRUE(FApi.SetCommTimeouts(FDevice, WriteTimeout(300000)));
-    TCountingHook hook(2);
+    TGiveUpHook hook(2);
     int32_t done = -1;
     EXPECT_FALSE(FApi.WriteFile(FDevice, FData.data(), 65536, done));
     EXPECT_EQ(FApi.GetLastError(), Aborted);
     EXPECT_EQ(done, FCapacity);
-    EXPECT_EQ(hook.Rounds, 2);
+    EXPECT_EQ(hook.Calls(), 2);
     EXPECT_EQ(FFifo.Drain(), FData.substr(0, static_cast<size_t>(FCapacity)));
 }
 
@@ -230,17 +217,17 @@ TEST(Devices, DriverWithoutPollMeetsItsWriteTimeoutWithoutSpinning) {
     const THandle device = api->CreateFile(fifo.Path());
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(100)));
-    TCountingHook hook;
+    TGiveUpHook hook(0);
     int32_t done = -1;
     EXPECT_TRUE(api->WriteFile(device, "data", 4, done));
     EXPECT_EQ(done, 0);
-    EXPECT_GT(hook.Rounds, 0);
+    EXPECT_GT(hook.Calls(), 0);
     // Short sleeps between tries: a spinning loop makes hundreds of thousands in 100 ms.
     EXPECT_GT(writes, 1);
     EXPECT_LT(writes, 100);
 
     ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(300000)));
-    TCountingHook giveUp(3);
+    TGiveUpHook giveUp(3);
     EXPECT_FALSE(api->WriteFile(device, "data", 4, done));
     EXPECT_EQ(api->GetLastError(), Aborted);
     api->CloseHandle(device);

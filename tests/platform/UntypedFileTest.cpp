@@ -2,6 +2,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
+#include "support/GiveUpHook.h"
 #include "support/TempDir.h"
 
 #include <climits>
@@ -91,20 +92,6 @@ TEST(UntypedFile, EndIsWhereReadingBringsNothingWhateverTheSizeSays) {
     ExpectReadExactly(sysfs);
 }
 
-// Counts the rounds of the wait hook and gives the wait up at round abandonAt.
-class TCountingHook {
-public:
-    explicit TCountingHook(int abandonAt)
-        : FScope([this, abandonAt] {
-              ++Rounds;
-              return Rounds == abandonAt ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
-          }) {}
-    int Rounds = 0;
-
-private:
-    TScopedWaitHook FScope;
-};
-
 TEST(UntypedFile, FifoWithoutWriterOpensAtOnceAndIsWaitedForWithTheHook) {
     TTempDir dir;
     const std::string path = dir.Path("fifo");
@@ -113,14 +100,14 @@ TEST(UntypedFile, FifoWithoutWriterOpensAtOnceAndIsWaitedForWithTheHook) {
     file.Open(path);
     char buffer[8];
     {
-        TCountingHook hook(3);
+        TGiveUpHook hook(3);
         try {
             file.BlockRead(buffer, 8);
             ADD_FAILURE() << "read with no writer";
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.ErrorCode(), ERROR_OPERATION_ABORTED);
         }
-        EXPECT_EQ(hook.Rounds, 3);
+        EXPECT_EQ(hook.Calls(), 3);
     }
     // A writer comes after the wait was given up: nothing of it is lost.
     const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);

@@ -51,71 +51,70 @@ TEST(IPPortWait, ConnectGivenUpLeavesThePortUnconnectedAndTheNextWriteConnects) 
     EXPECT_TRUE(printer.Job(1) == bytes);
 }
 
-// A printer that stops reading: the send buffers fill and a Write waits.
-TEST(IPPortWait, WriteGivenUpReturnsWhatWasTakenAndTheJobGoesOnWithoutAGap) {
-    TCaptureOptions options;
-    options.Paused = true;
-    TCapturePrinter printer(options);
-    const std::string bytes = PatternBytes(32 << 20);
-    TIPPort port(Loopback(printer.Port()));
+// A printer that has stopped reading, a job larger than every buffer between, and a port to
+// the printer: a Write fills the buffers and then waits.
+class StalledPrinterTest : public ::testing::Test {
+protected:
+    static TCaptureOptions Paused() {
+        TCaptureOptions options;
+        options.Paused = true;
+        return options;
+    }
+
+    TCapturePrinter FPrinter{Paused()};
+    const std::string FBytes = PatternBytes(32 << 20);
+    TIPPort FPort{Loopback(FPrinter.Port())};
+};
+
+TEST_F(StalledPrinterTest, WriteGivenUpReturnsWhatWasTakenAndTheJobGoesOnWithoutAGap) {
     size_t at = 0;
     {
         TGiveUpHook hook(3);
-        at = WriteRest(port, bytes, 0, 1);
+        at = WriteRest(FPort, FBytes, 0, 1);
         EXPECT_EQ(hook.Calls(), 3);
         EXPECT_GT(at, 0u); // the buffers took part of it first
-        EXPECT_LT(at, bytes.size());
+        EXPECT_LT(at, FBytes.size());
         // Given up before a byte was taken: nothing taken, nothing raised.
         int zeroRounds = 0;
         for (int i = 0; i < 20 && zeroRounds == 0; ++i) {
             hook.GiveUpAfter(1);
             const size_t before = at;
-            EXPECT_EQ(MessageOf([&] { at = WriteRest(port, bytes, at, 1); }), "(nothing raised)");
+            EXPECT_EQ(MessageOf([&] { at = WriteRest(FPort, FBytes, at, 1); }), "(nothing raised)");
             zeroRounds += at == before;
         }
         EXPECT_EQ(zeroRounds, 1);
     }
-    EXPECT_TRUE(port.Connected());
-    printer.SetPaused(false);
-    EXPECT_EQ(WriteRest(port, bytes, at), bytes.size());
-    port.Close();
-    ASSERT_TRUE(printer.WaitForJobs(1));
-    EXPECT_TRUE(printer.Job(0) == bytes);
+    EXPECT_TRUE(FPort.Connected());
+    FPrinter.SetPaused(false);
+    EXPECT_EQ(WriteRest(FPort, FBytes, at), FBytes.size());
+    FPort.Close();
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_TRUE(FPrinter.Job(0) == FBytes);
 }
 
-TEST(IPPortWait, CloseGivenUpIsTheCloseErrorAndReleasesTheConnection) {
-    TCaptureOptions options;
-    options.Paused = true;
-    TCapturePrinter printer(options);
-    const std::string bytes = PatternBytes(32 << 20);
-    TIPPort port(Loopback(printer.Port()));
+TEST_F(StalledPrinterTest, CloseGivenUpIsTheCloseErrorAndReleasesTheConnection) {
     TGiveUpHook hook(2);
-    const size_t at = WriteRest(port, bytes, 0, 1);
+    const size_t at = WriteRest(FPort, FBytes, 0, 1);
     hook.GiveUpAfter(4);
-    EXPECT_EQ(MessageOf([&] { port.Close(); }),
+    EXPECT_EQ(MessageOf([&] { FPort.Close(); }),
               "Error Close 127.0.0.1. Interrupted system call (10004)");
-    EXPECT_FALSE(port.Connected());
-    printer.SetPaused(false);
-    ASSERT_TRUE(printer.WaitForJobs(1));
-    const std::string job = printer.Job(0);
+    EXPECT_FALSE(FPort.Connected());
+    FPrinter.SetPaused(false);
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    const std::string job = FPrinter.Job(0);
     EXPECT_LE(job.size(), at);
-    EXPECT_TRUE(job == bytes.substr(0, job.size()));
+    EXPECT_TRUE(job == FBytes.substr(0, job.size()));
 }
 
-TEST(IPPortWait, AbortNeverWaits) {
-    TCaptureOptions options;
-    options.Paused = true;
-    TCapturePrinter printer(options);
-    const std::string bytes = PatternBytes(32 << 20);
-    TIPPort port(Loopback(printer.Port()));
+TEST_F(StalledPrinterTest, AbortNeverWaits) {
     TGiveUpHook hook(2);
-    WriteRest(port, bytes, 0, 1);
+    WriteRest(FPort, FBytes, 0, 1);
     hook.GiveUpAfter(0);
     const int callsBefore = hook.Calls();
-    port.Abort();
+    FPort.Abort();
     EXPECT_EQ(hook.Calls(), callsBefore);
-    EXPECT_FALSE(port.Connected());
-    port.Abort(); // twice is harmless
+    EXPECT_FALSE(FPort.Connected());
+    FPort.Abort(); // twice is harmless
 }
 
 } // namespace

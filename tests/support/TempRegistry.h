@@ -27,25 +27,50 @@ public:
         if (TRegistryBackend::Real().OpenKey(key, true, handle) != 0)
             throw std::runtime_error("cannot create the key " + key);
         TRegistryBackend::Real().CloseKey(handle);
-        sqlite3* db = nullptr;
-        sqlite3_open(Path().c_str(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT OR REPLACE INTO reg_values(key_id, name, type, data) "
-                           "VALUES((SELECT id FROM reg_keys WHERE path = ?1), ?2, ?3, ?4)",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, type);
-        sqlite3_bind_blob(st, 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
-        const bool stored = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        if (!stored)
+        TValueStatement insert(Path(), SQLITE_OPEN_READWRITE,
+                               "INSERT OR REPLACE INTO reg_values(key_id, name, type, data) "
+                               "VALUES((SELECT id FROM reg_keys WHERE path = ?1), ?2, ?3, ?4)",
+                               key, name);
+        sqlite3_bind_int(insert.St, 3, type);
+        sqlite3_bind_blob(insert.St, 4, data.data(), static_cast<int>(data.size()),
+                          SQLITE_TRANSIENT);
+        if (sqlite3_step(insert.St) != SQLITE_DONE)
             throw std::runtime_error("cannot store the value " + name);
     }
 
+    // The data bytes of a stored value, read from the store's file itself; "(none)" when the
+    // store has no such value.
+    std::string Stored(const std::string& key, const std::string& name) const {
+        TValueStatement select(Path(), SQLITE_OPEN_READONLY,
+                               "SELECT data FROM reg_values JOIN reg_keys ON reg_keys.id = key_id "
+                               "WHERE path = ?1 AND name = ?2",
+                               key, name);
+        if (sqlite3_step(select.St) != SQLITE_ROW)
+            return "(none)";
+        return std::string(static_cast<const char*>(sqlite3_column_blob(select.St, 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(select.St, 0)));
+    }
+
 private:
+    // A statement on the store's file about one value: ?1 its key, ?2 its name.
+    struct TValueStatement {
+        TValueStatement(const std::string& path, int flags, const char* sql, const std::string& key,
+                        const std::string& name) {
+            sqlite3_open_v2(path.c_str(), &Db, flags, nullptr);
+            sqlite3_prepare_v2(Db, sql, -1, &St, nullptr);
+            sqlite3_bind_text(St, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(St, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        TValueStatement(const TValueStatement&) = delete;
+        TValueStatement& operator=(const TValueStatement&) = delete;
+        ~TValueStatement() {
+            sqlite3_finalize(St);
+            sqlite3_close(Db);
+        }
+        sqlite3* Db = nullptr;
+        sqlite3_stmt* St = nullptr;
+    };
+
     TTempDir FDir;
 };
 

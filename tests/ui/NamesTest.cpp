@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <cctype>
-#include <sqlite3.h>
 
 namespace {
 
@@ -29,26 +28,6 @@ std::string FileUrl(const std::string& path) {
         }
     }
     return url;
-}
-
-// The data bytes of a stored value, read from the store's file itself.
-std::string StoredData(const std::string& store, const std::string& key, const std::string& name) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT data FROM reg_values JOIN reg_keys ON reg_keys.id = key_id "
-                       "WHERE path = ?1 AND name = ?2",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    std::string data = "(none)";
-    if (sqlite3_step(st) == SQLITE_ROW)
-        data.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                    static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return data;
 }
 
 class NamesTest : public WindowFixture {
@@ -131,12 +110,10 @@ TEST_F(NamesTest, StoredNonUtf8EntriesAreSentAndStoredBackWithTheirBytes) {
     EXPECT_EQ(FPrinter.Jobs().at(0), "stored");
     EXPECT_EQ(DoneBoxes(), 1);
     FWindow.reset();
-    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "0"), name + '\0');
-    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "1"),
-              std::string("/tmp/\xc3\xa9t\xc3\xa9.prn") + '\0');
-    EXPECT_EQ(StoredData(FStore.Path(), FileListKey, "2"),
-              std::string("/tmp/\xed\xb2\x80.prn") + '\0');
-    EXPECT_EQ(StoredData(FStore.Path(), PortListKey, "1"), address + '\0');
+    EXPECT_EQ(FStore.Stored(FileListKey, "0"), name + '\0');
+    EXPECT_EQ(FStore.Stored(FileListKey, "1"), std::string("/tmp/\xc3\xa9t\xc3\xa9.prn") + '\0');
+    EXPECT_EQ(FStore.Stored(FileListKey, "2"), std::string("/tmp/\xed\xb2\x80.prn") + '\0');
+    EXPECT_EQ(FStore.Stored(PortListKey, "1"), address + '\0');
 }
 
 } // namespace
