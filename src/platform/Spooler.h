@@ -53,7 +53,8 @@ public:
     // Releases the printer at once. A document still open is ended where that needs no wait,
     // otherwise dropped; nothing is confirmed.
     virtual bool ClosePrinter(TPrinterHandle handle) = 0;
-    // The names of the installed printers, in the spooler's order; empty when it cannot tell.
+    // The names of the installed printers, in the spooler's order; empty when it cannot tell,
+    // and then GetLastError says why (it is 0 after a list that could be read).
     virtual std::vector<std::string> Printers() = 0;
     // The code of the last failure, in Windows numbering.
     virtual uint32_t GetLastError() = 0;

@@ -185,6 +185,17 @@ TEST(SendTool, VersionIsTheProjectsVersion) {
     EXPECT_EQ(run.Out, std::string("kestrolyn-send (Kestrolyn) ") + KestrolynVersion + "\n");
 }
 
+TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
+    TTempDir dir;
+    const std::string socket = dir.Path("no-cupsd.sock");
+    const TProgramRun list = Send({"--list-printers"}, {"CUPS_SERVER=" + socket});
+    EXPECT_EQ(list.Status, 4);
+    EXPECT_EQ(list.Out, "");
+    EXPECT_EQ(list.Err, "kestrolyn-send: Error listing printers. The print scheduler cannot be "
+                        "reached at " +
+                            socket + " (1722)\n");
+}
+
 TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
     TPrivateCupsd cupsd;
     REQUIRE_CUPSD(cupsd);

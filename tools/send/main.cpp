@@ -15,8 +15,16 @@
 
 namespace {
 
+// A spooler that cannot be asked is an error, not an empty list.
 int ListPrinters() {
-    for (const std::string& name : SpoolerApi().Printers())
+    ISpoolerApi& spooler = SpoolerApi();
+    const std::vector<std::string> names = spooler.Printers();
+    if (const uint32_t code = spooler.GetLastError(); names.empty() && code != 0) {
+        std::fprintf(stderr, "kestrolyn-send: Error listing printers. %s (%u)\n",
+                     spooler.LastErrorText().c_str(), code);
+        return SendPrinterError;
+    }
+    for (const std::string& name : names)
         std::printf("%s\n", name.c_str());
     return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
 }

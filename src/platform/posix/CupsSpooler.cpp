@@ -322,6 +322,7 @@ std::vector<std::string> TCupsSpoolerApi::Printers() {
                 names.emplace_back(ippGetString(attribute, 0, nullptr));
         }
     }
+    SetLastError(TSpoolerFailure{});
     return names;
 }
 
