@@ -3,7 +3,8 @@
 #include "Version.h"
 
 std::string SendUsageText() {
-    return R"(Usage: kestrolyn-send [OPTION]... DESTINATION FILE...
+    const TSystemUsage system = SystemUsage();
+    return std::string(R"(Usage: kestrolyn-send [OPTION]... DESTINATION FILE...
        kestrolyn-send [OPTION]... --macro N DESTINATION
        kestrolyn-send --list-printers
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
@@ -12,8 +13,10 @@ first job that fails.
 
 DESTINATION is one of:
   IP:HOST[:PORT]   a network printer's raw TCP port (PORT 9100 unless given)
-  LPT1, LPT2       a parallel port (/dev/lp0, /dev/lp1)
-  DEVICE           any other device name or path, for example /dev/usb/lp0
+  LPT1, LPT2       a parallel port)") +
+           system.PortFiles + R"(
+  DEVICE           any other device name or path, for example )" +
+           system.DeviceExample + R"(
   spooler:NAME     the print spooler's printer NAME, as a raw document
 
 Options:
@@ -36,11 +39,7 @@ Exit status:
   3  a FILE could not be opened or read
   4  the printer, the connection, the device or the spooler failed
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
-
-Environment:
-  KESTROLYN_DEVICE_<NAME>  the device a name stands for, e.g. KESTROLYN_DEVICE_LPT1=/dev/usb/lp0
-  CUPS_SERVER              the print spooler to use
-)";
+)" + system.Environment;
 }
 
 std::string SendVersionText() {
