@@ -146,19 +146,11 @@ public:
     }
 
     int IoctlFionread(TSocket socket, uint32_t& pending) override {
-        int value = 0;
-        if (::ioctl(Fd(socket), FIONREAD, &value) != 0)
-            return Fail();
-        pending = static_cast<uint32_t>(value);
-        return 0;
+        return IoctlCount(socket, FIONREAD, pending);
     }
 
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
-        int value = 0;
-        if (::ioctl(Fd(socket), SIOCOUTQ, &value) != 0)
-            return Fail();
-        unacknowledged = static_cast<uint32_t>(value);
-        return 0;
+        return IoctlCount(socket, SIOCOUTQ, unacknowledged);
     }
 
     int Shutdown(TSocket socket, int how) override {
@@ -211,6 +203,16 @@ public:
     }
 
     int WSAGetLastError() override { return LastSocketError; }
+
+private:
+    // A byte count the kernel keeps for the socket (FIONREAD, SIOCOUTQ).
+    static int IoctlCount(TSocket socket, unsigned long request, uint32_t& count) {
+        int value = 0;
+        if (::ioctl(Fd(socket), request, &value) != 0)
+            return Fail();
+        count = static_cast<uint32_t>(value);
+        return 0;
+    }
 };
 
 } // namespace

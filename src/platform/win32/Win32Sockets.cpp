@@ -22,8 +22,6 @@
 // with WSAEINTR.
 namespace {
 
-enum class TReady { Write, Connect };
-
 int FailWith(int code) {
     ::WSASetLastError(code);
     return SOCKET_ERROR;
@@ -33,26 +31,47 @@ int LastError() {
     return ::WSAGetLastError();
 }
 
+// What a wait on a socket is for: data to read, room to send, or the end of a connection attempt.
+enum class TReady { Read, Write, Connect };
+
+// select on one socket, at most timeoutMs. Only a connection attempt asks for the failure set
+// too: a connected socket that fails is readable and writable, and the next call tells why.
+// Keeping a connected socket out of the failure set also keeps clear of a fault of Wine 8's
+// server, which aborts on an assertion when such a socket in two sets is reset.
+struct TSelected {
+    int Count; // select's own result: SOCKET_ERROR, 0 when nothing happened in time
+    bool Ready;
+    bool Failed;
+};
+
+TSelected SelectOne(SOCKET socket, TReady what, int timeoutMs) {
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(socket, &ready);
+    if (what == TReady::Connect)
+        FD_SET(socket, &failed);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int count = what == TReady::Read ? ::select(0, &ready, nullptr, &failed, &limit)
+                                           : ::select(0, nullptr, &ready, &failed, &limit);
+    if (count <= 0)
+        return {count, false, false};
+    return {count, FD_ISSET(socket, &ready) != 0, FD_ISSET(socket, &failed) != 0};
+}
+
 // Waits until the socket can take data or the connection attempt ended, in slices that run the
 // wait hook. 0 when ready; else the error: the connection's own, WSAETIMEDOUT when the bound
 // passed, WSAEINTR when the hook gave up.
 int WaitReady(SOCKET socket, TReady what, const TWaitBound& bound) {
     for (;;) {
-        fd_set ready;
-        fd_set failed;
-        FD_ZERO(&ready);
-        FD_ZERO(&failed);
-        FD_SET(socket, &ready);
-        FD_SET(socket, &failed);
-        const long sliceMs = static_cast<long>(bound.NextSlice().count());
-        timeval slice{0, sliceMs * 1000};
-        const int count = ::select(0, nullptr, &ready, &failed, &slice);
-        if (count == SOCKET_ERROR)
+        const TSelected selected =
+            SelectOne(socket, what, static_cast<int>(bound.NextSlice().count()));
+        if (selected.Count == SOCKET_ERROR)
             return LastError();
         // A connection that was made and at once reset by the printer counts as made, as a
         // blocking connect returns before the reset: the next call reports the reset.
-        if (count > 0 && FD_ISSET(socket, &failed) &&
-            !(what == TReady::Connect && FD_ISSET(socket, &ready))) {
+        if (selected.Failed && !(what == TReady::Connect && selected.Ready)) {
             int error = 0;
             int size = sizeof error;
             ::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
@@ -60,7 +79,7 @@ int WaitReady(SOCKET socket, TReady what, const TWaitBound& bound) {
                 return 0;
             return error != 0 ? error : WSAECONNRESET;
         }
-        if (count > 0)
+        if (selected.Count > 0)
             return 0;
         if (bound.Expired())
             return WSAETIMEDOUT;
@@ -206,15 +225,7 @@ public:
     }
 
     int SelectRead(TSocket socket, int timeoutMs) override {
-        const SOCKET s = Native(socket);
-        fd_set readable;
-        fd_set failed;
-        FD_ZERO(&readable);
-        FD_ZERO(&failed);
-        FD_SET(s, &readable);
-        FD_SET(s, &failed);
-        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        const int count = ::select(0, &readable, nullptr, &failed, &limit);
+        const int count = SelectOne(Native(socket), TReady::Read, timeoutMs).Count;
         if (count == SOCKET_ERROR)
             return SOCKET_ERROR;
         return count > 0 ? 1 : 0;
