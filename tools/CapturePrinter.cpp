@@ -66,6 +66,11 @@ void EndConnection(int fd, TCaptureEnd end) {
         const linger hard{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
+    if (end == TCaptureEnd::EndThenClose) {
+        ::shutdown(fd, SHUT_WR);
+        // Firmware that shuts a connection down and then releases it leaves a moment between.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ::close(fd);
 }
 
@@ -130,6 +135,8 @@ TCaptureFault TCapturePrinter::TakeFault() {
 
 void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
     const bool faulty = fault.End != TCaptureEnd::None;
+    if (FOptions.EndAtOnce)
+        ::shutdown(fd, SHUT_WR);
     std::string job;
     size_t size = 0;
     char buffer[65536];

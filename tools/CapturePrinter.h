@@ -10,9 +10,11 @@
 #include <vector>
 
 // How a misbehaving printer ends a connection by itself, after a number of bytes (0: before it
-// reads any): a reset (RST), or a close (FIN; bytes that arrive after it are answered with a
-// reset by the system, and so are bytes that had arrived but were not read yet).
-enum class TCaptureEnd { None, Reset, Close };
+// reads any): a reset (RST); a close (FIN; bytes that arrive after it are answered with a
+// reset by the system, and so are bytes that had arrived but were not read yet); or an end of
+// its sending side first (FIN) and then the close, as printers whose firmware shuts a
+// connection down before releasing it do.
+enum class TCaptureEnd { None, Reset, Close, EndThenClose };
 
 struct TCaptureFault {
     TCaptureEnd End = TCaptureEnd::None;
@@ -32,6 +34,8 @@ struct TCaptureOptions {
     bool Paused = false;           // true: accepts but reads nothing until SetPaused(false)
     TCaptureFault EveryConnection; // ends every connection this way
     int ResetFirstAfter = -1;      // reset the first connection after this many bytes
+    bool EndAtOnce = false;        // ends its sending side (FIN) as soon as it accepts, and
+                                   // reads on: a half-close, which TCP allows
     int SlowReadMs = 0;            // pause between reads of at most SlowReadBytes
     int SlowReadBytes = 512;
     std::chrono::seconds Lifetime{120}; // stops by itself after this long

@@ -22,6 +22,8 @@ Options:
   --reset-after B  reset the first connection after it brought B bytes
   --reset-every B  reset every connection after B bytes (0: before reading any)
   --close-every B  close every connection after B bytes (0: before reading any)
+  --end-every B    end the sending side of every connection after B bytes, then close it
+  --half-close     end the sending side of every connection at once, and read on
   --no-read        accept connections but never read from them
   --slow-ms MS     read slowly: a pause of MS milliseconds after every 512 bytes
   --timeout S      end after S seconds (default 120)
@@ -74,13 +76,16 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (flag == "--ipv6" || flag == "--no-read") {
-            (flag == "--ipv6" ? options.Ipv6 : options.Paused) = true;
+        if (flag == "--ipv6" || flag == "--no-read" || flag == "--half-close") {
+            (flag == "--ipv6"      ? options.Ipv6
+             : flag == "--no-read" ? options.Paused
+                                   : options.EndAtOnce) = true;
             continue;
         }
         const bool known = flag == "--port" || flag == "--dir" || flag == "--jobs" ||
                            flag == "--reset-after" || flag == "--reset-every" ||
-                           flag == "--close-every" || flag == "--slow-ms" || flag == "--timeout";
+                           flag == "--close-every" || flag == "--end-every" ||
+                           flag == "--slow-ms" || flag == "--timeout";
         if (!known)
             return UsageError("unknown option '" + flag + "'");
         if (i + 1 >= argc)
@@ -108,6 +113,8 @@ int main(int argc, char** argv) {
             options.EveryConnection = {TCaptureEnd::Reset, static_cast<size_t>(*number)};
         else if (flag == "--close-every")
             options.EveryConnection = {TCaptureEnd::Close, static_cast<size_t>(*number)};
+        else if (flag == "--end-every")
+            options.EveryConnection = {TCaptureEnd::EndThenClose, static_cast<size_t>(*number)};
         else if (flag == "--slow-ms")
             options.SlowReadMs = static_cast<int>(*number);
         else

@@ -119,7 +119,9 @@ TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
         size_t File;
     } faults[] = {{19, {TCaptureEnd::Reset, 65536}, std::size(sizes) - 1},
                   {9, {TCaptureEnd::Close, 100000}, std::size(sizes) - 1},
-                  {14, {TCaptureEnd::Reset, 0}, 7}};
+                  {14, {TCaptureEnd::Reset, 0}, 7},
+                  {3, {TCaptureEnd::EndThenClose, 8192}, 7},
+                  {16, {TCaptureEnd::EndThenClose, 70000}, 8}};
 
     const size_t descriptorsBefore = OpenDescriptors();
     size_t errors = 0, faulty = 0;
@@ -149,7 +151,7 @@ TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
         if (HasFatalFailure())
             return;
     }
-    EXPECT_EQ(faulty, 45u);
+    EXPECT_EQ(faulty, 75u);
     std::printf("%zu of %zu faulty jobs ended in an error, every other job was delivered whole\n",
                 errors, faulty);
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore);

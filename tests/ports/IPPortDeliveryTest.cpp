@@ -1,5 +1,7 @@
 #include "CapturePrinter.h"
 #include "LoopbackPeer.h"
+#include "platform/ErrorCodes.h"
+#include "ports/Delivery.h"
 #include "ports/IPPort.h"
 #include "support/GiveUpHook.h"
 #include "support/MessageOf.h"
@@ -32,13 +34,20 @@ TEST(IPPortDelivery, PrinterThatEndsTheConnectionBeforeTakingTheJobIsNeverASucce
     const struct {
         TCaptureEnd End;
         size_t After, Size;
-    } cases[] = {{TCaptureEnd::Reset, 0, 3},           {TCaptureEnd::Close, 0, 3},
-                 {TCaptureEnd::Reset, 0, 300000},      {TCaptureEnd::Close, 0, 300000},
-                 {TCaptureEnd::Reset, 100000, 300000}, {TCaptureEnd::Close, 100000, 300000},
-                 {TCaptureEnd::Close, 100000, 1 << 20}};
+    } cases[] = {{TCaptureEnd::Reset, 0, 3},
+                 {TCaptureEnd::Close, 0, 3},
+                 {TCaptureEnd::Reset, 0, 300000},
+                 {TCaptureEnd::Close, 0, 300000},
+                 {TCaptureEnd::Reset, 100000, 300000},
+                 {TCaptureEnd::Close, 100000, 300000},
+                 {TCaptureEnd::Close, 100000, 1 << 20},
+                 {TCaptureEnd::EndThenClose, 0, 3},
+                 {TCaptureEnd::EndThenClose, 8192, 100000},
+                 {TCaptureEnd::EndThenClose, 100000, 300000}};
     for (const auto& c : cases) {
-        const std::string label = (c.End == TCaptureEnd::Reset ? "reset after " : "close after ") +
-                                  std::to_string(c.After) + " of " + std::to_string(c.Size);
+        const char* const how[] = {"", "reset after ", "close after ", "end, close after "};
+        const std::string label = how[static_cast<int>(c.End)] + std::to_string(c.After) + " of " +
+                                  std::to_string(c.Size);
         const std::string bytes = PatternBytes(c.Size);
         TCaptureOptions options;
         options.EveryConnection = {c.End, c.After};
@@ -98,6 +107,96 @@ TEST(IPPortDelivery, PrinterThatKeepsTheConnectionOpenHasTheJobAfterAQuietTime) 
     printer.join();
     EXPECT_TRUE(received == bytes);
     EXPECT_GT(hook.Calls(), 0); // the window was served while the port waited
+}
+
+TEST(IPPortDelivery, PrinterThatEndsItsSideAtOnceAndReadsOnGetsTheWholeJob) {
+    TCaptureOptions options;
+    options.EndAtOnce = true;
+    options.SlowReadMs = 1; // slower than the sender: bytes stay unacknowledged after its end
+    options.SlowReadBytes = 2048;
+    TCapturePrinter printer(options);
+    const std::string bytes = PatternBytes(2 << 20);
+    TIPPort port(Loopback(printer.Port()));
+    EXPECT_EQ(SendAndClose(port, bytes), "(nothing raised)");
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_TRUE(printer.Job(0) == bytes);
+}
+
+// A connection of the real socket layer to a printer, with the job sent as far as it goes
+// before the printer stops taking bytes; for the delivery wait alone, with bounds a test can
+// wait out.
+class TSentConnection {
+public:
+    TSentConnection(uint16_t port, const std::string& bytes) {
+        TSockAddrIn address;
+        address.Family = AF_INET_FAMILY;
+        address.Address = InetAddr("127.0.0.1");
+        address.Port = HostToNetShort(port);
+        FSocket = SocketApi().Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
+        if (SocketApi().Connect(FSocket, address) != 0)
+            return;
+        TGiveUpHook blocked(20); // a printer that stops taking bytes blocks the send
+        for (size_t at = 0; at < bytes.size();) {
+            const int sent = SocketApi().Send(FSocket, bytes.data() + at,
+                                              static_cast<int32_t>(bytes.size() - at), 0);
+            if (sent <= 0)
+                break;
+            at += static_cast<size_t>(sent);
+        }
+    }
+    TSentConnection(const TSentConnection&) = delete;
+    TSentConnection& operator=(const TSentConnection&) = delete;
+    ~TSentConnection() { SocketApi().CloseSocket(FSocket); }
+
+    TSocket Socket() const { return FSocket; }
+
+private:
+    TSocket FSocket = INVALID_SOCKET;
+};
+
+TEST(IPPortDelivery, DeliveryWaitEndsAtItsStallBoundWhileBytesStayUnacknowledged) {
+    // Paused from the start, the printer's kernel takes what fits its buffer and then nothing.
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    TDeliveryTimes times;
+    times.Stall = std::chrono::milliseconds(300);
+    times.Quiet = std::chrono::milliseconds(100); // shorter than the stall bound on purpose
+    TSentConnection connection(printer.Port(), PatternBytes(64 << 20));
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    TGiveUpHook guard(3000); // the test's own bound, should the stall bound fail
+    EXPECT_EQ(AwaitDelivery(SocketApi(), connection.Socket(), times), WSAETIMEDOUT);
+    EXPECT_LT(guard.Calls(), 3000);
+}
+
+TEST(IPPortDelivery, WithoutACountOfUnacknowledgedBytesOnlyThePrintersCleanEndIsDelivery) {
+    TDeliveryTimes times;
+    times.Stall = std::chrono::milliseconds(300);
+    times.Quiet = std::chrono::milliseconds(10);
+    times.ResetGrace = std::chrono::milliseconds(100);
+    const struct {
+        bool PrinterEnds;
+        int Expected;
+    } cases[] = {{true, 0}, {false, WSAETIMEDOUT}};
+    for (const auto& c : cases) {
+        TLoopbackListener listener;
+        const std::string bytes = PatternBytes(100000);
+        std::atomic<bool> done{false};
+        std::thread printer([&] {
+            const int fd = listener.Accept();
+            const std::string received = ReadToEnd(fd);
+            EXPECT_TRUE(received == bytes);
+            for (int i = 0; i < 2000 && !done && !c.PrinterEnds; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::close(fd);
+        });
+        TScriptedSockets sockets;
+        sockets.OutqUnknown = true;
+        TSentConnection connection(listener.Port(), bytes);
+        EXPECT_EQ(AwaitDelivery(sockets, connection.Socket(), times), c.Expected) << c.PrinterEnds;
+        done = true;
+        printer.join();
+    }
 }
 
 TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {

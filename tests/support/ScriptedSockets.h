@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorCodes.h"
 #include "platform/Sockets.h"
 
 #include <map>
@@ -17,7 +18,8 @@ public:
     int FailIoctlWith = 0;
     int FailRecvWith = 0;
     int FailShutdownWith = 0;
-    int FailLookupWith = 0;                // next GetAddrInfo fails with this code
+    bool OutqUnknown = false; // IoctlOutq cannot count, as where the system cannot tell
+    int FailLookupWith = 0;   // next GetAddrInfo fails with this code
     std::vector<TSockAddrIn> LookupAnswer; // GetAddrInfo answers this when it is not empty
 
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
@@ -67,7 +69,9 @@ public:
         return Real().IoctlFionread(socket, pending);
     }
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
-        FOwnError = false;
+        int unknown = OutqUnknown ? WSAEOPNOTSUPP : 0;
+        if (Take(unknown))
+            return SOCKET_ERROR;
         return Real().IoctlOutq(socket, unacknowledged);
     }
     int Shutdown(TSocket socket, int how) override {
