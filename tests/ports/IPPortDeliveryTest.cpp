@@ -109,6 +109,23 @@ TEST(IPPortDelivery, PrinterThatKeepsTheConnectionOpenHasTheJobAfterAQuietTime) 
     EXPECT_GT(hook.Calls(), 0); // the window was served while the port waited
 }
 
+TEST(IPPortDelivery, PrinterThatResetsAfterReadingTheWholeJobFailsTheClose) {
+    TLoopbackListener listener;
+    const std::string bytes = PatternBytes(20000);
+    std::thread printer([&] {
+        const int fd = listener.Accept();
+        ReadToEnd(fd); // up to our end of stream, so the reset comes while Close waits
+        // A moment later, as a printer that rejects the job once it has looked at it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd);
+    });
+    TIPPort port(Loopback(listener.Port()));
+    EXPECT_EQ(SendAndClose(port, bytes), "Error Close 127.0.0.1. Connection reset by peer (10054)");
+    printer.join();
+}
+
 TEST(IPPortDelivery, PrinterThatEndsItsSideAtOnceAndReadsOnGetsTheWholeJob) {
     TCaptureOptions options;
     options.EndAtOnce = true;
