@@ -36,8 +36,16 @@ TEST(Local8Bit, Utf8IsTextAndEveryOtherByteStandsForItself) {
     // Typed text: a pair whose low half lies in the escape range is one character, not a byte.
     EXPECT_EQ(ToLocal8Bit(QString::fromUtf8("\xf0\x9f\x92\x80")), "\xf0\x9f\x92\x80");
     EXPECT_EQ(ToLocal8Bit(QString::fromUtf8("été")), "\xc3\xa9t\xc3\xa9");
-    // A lone surrogate outside the escapes has no bytes of its own.
-    EXPECT_EQ(ToLocal8Bit(QString(QChar(0xD800))), "\xef\xbf\xbd");
+    // A lone surrogate outside the escapes has no bytes of its own; the escapes are exactly
+    // U+DC80..U+DCFF (below them, U+DC2F would be written as "/", another path).
+    const struct {
+        char16_t Unit;
+        const char* Bytes;
+    } lone[] = {{0xD800, "\xef\xbf\xbd"}, {0xDBFF, "\xef\xbf\xbd"}, {0xDC00, "\xef\xbf\xbd"},
+                {0xDC2F, "\xef\xbf\xbd"}, {0xDC7F, "\xef\xbf\xbd"}, {0xDC80, "\x80"},
+                {0xDCFF, "\xff"},         {0xDD00, "\xef\xbf\xbd"}};
+    for (const auto& [unit, bytes] : lone)
+        EXPECT_EQ(ToLocal8Bit(QString(QChar(unit))), bytes) << std::hex << unsigned(unit);
 }
 
 } // namespace

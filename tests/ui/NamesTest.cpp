@@ -61,7 +61,8 @@ TEST_F(NamesTest, NonUtf8NameFromTheCommandLineIsSent) {
 
 TEST_F(NamesTest, DroppedNamesArePercentDecodedToTheirBytes) {
     const std::string latin = FDir.Write(Latin1Name, "one");
-    const std::string spaced = FDir.Write("two words #2.prn", "two");
+    // Its last character is escaped in the URL.
+    const std::string spaced = FDir.Write("two words #2 \xe9", "two");
     TForm1& w = NewWindow({"-IP", Address()});
     ShowAndSettle();
     ASSERT_TRUE(w.acceptDrops());

@@ -265,9 +265,8 @@ bool TCupsSpoolerApi::ConfirmJob(TOpenPrinter& printer) {
         return SetLastError(ERROR_PRINT_CANCELLED, AnswerText(answer.get()));
     if (!Succeeded(answer.get()))
         return SetLastError(Refusal(answer.get()));
-    ipp_attribute_t* stateAttribute = ippFindAttribute(answer.get(), "job-state", IPP_TAG_ENUM);
-    const int state = stateAttribute ? ippGetInteger(stateAttribute, 0) : 0;
-    if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+    int state = 0;
+    if (JobEndedUnprinted(answer.get(), state))
         return SetLastError(ERROR_PRINT_CANCELLED, EndedJobText(answer.get(), state));
     return true;
 }

@@ -73,6 +73,12 @@ std::string EndedJobText(ipp_t* answer, int state) {
     return "The job was " + stateName + (reasons.empty() ? "" : " (" + reasons + ")");
 }
 
+bool JobEndedUnprinted(ipp_t* answer, int& state) {
+    ipp_attribute_t* attribute = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    state = attribute ? ippGetInteger(attribute, 0) : 0;
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+}
+
 std::string AnswerText(ipp_t* answer) {
     if (ipp_attribute_t* message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT)) {
         if (const char* text = ippGetString(message, 0, nullptr); text && *text)

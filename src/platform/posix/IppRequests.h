@@ -33,3 +33,7 @@ uint32_t RefusalCode(ipp_status_t status);
 TSpoolerFailure Refusal(ipp_t* answer);
 // Why a job ended without printing: the scheduler's message, else its reasons, else the state.
 std::string EndedJobText(ipp_t* answer, int state);
+// The job-state of a job's attributes (0 when the answer has none), and whether the job ended
+// without printing: canceled or aborted. A pending, held, processing, stopped or completed job
+// is still, or was, one the scheduler prints.
+bool JobEndedUnprinted(ipp_t* answer, int& state);
