@@ -21,7 +21,8 @@ start=$SECONDS
 find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
 find scripts bench tests tools -name '*.sh' -print0 | xargs -0 shellcheck .ci/run
-echo "format and shell scripts: clean ($((SECONDS - start)) s)"
+scripts/check-layers.sh
+echo "format, shell scripts and layers: clean ($((SECONDS - start)) s)"
 
 export QT_QPA_PLATFORM=offscreen
 build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
