@@ -1,6 +1,7 @@
 #include "platform/Sockets.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
+#include "platform/win32/Win32TcpState.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
@@ -87,8 +88,7 @@ TEST_F(Win32Sockets, ASendTheHookGivesUpReturnsWhatWasTaken) {
 }
 
 // The delivery check's calls: the sending side ends, the printer reads to the end and closes,
-// which the socket shows as readable with an end of stream; no error is pending, and the
-// query of unacknowledged bytes answers.
+// which the socket shows as readable with an end of stream; no error is pending.
 TEST_F(Win32Sockets, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     const auto printer = FStage.StartPrinter();
     ASSERT_EQ(Connect(printer.Port), 0);
@@ -106,12 +106,86 @@ TEST_F(Win32Sockets, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     int pending = -1;
     EXPECT_EQ(FApi.GetSockOptError(FSocket, pending), 0);
     EXPECT_EQ(pending, 0);
-    uint32_t unacknowledged = 99;
-    EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), 0);
-    EXPECT_EQ(unacknowledged, 0u);
     EXPECT_EQ(FApi.SetSockOptLinger(FSocket, true, 0), 0);
     ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
     EXPECT_EQ(FStage.Job(printer, 0), bytes);
+}
+
+// What is still unacknowledged, asked of a printer that reads everything and of one that reads
+// nothing, before and after our end of the stream. Nothing is ever called acknowledged that
+// was not: under Wine, which has no SIO_TCP_INFO, the answer is always that the system cannot
+// tell; Windows proves the end of the reading printer's job by the connection's state.
+TEST_F(Win32Sockets, UnacknowledgedBytesAreNeverCountedAsNoneUnlessProven) {
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "a printer that reads" : "a printer that reads nothing");
+        const auto printer = FStage.StartPrinter();
+        FStage.Pause(printer, !reads);
+        ASSERT_EQ(Connect(printer.Port), 0);
+        const std::string bytes = PatternBytes(200000);
+        int32_t sent = 0;
+        {
+            int calls = 0;
+            TScopedWaitHook hook(
+                [&] { return ++calls < 3 ? TWaitVerdict::Continue : TWaitVerdict::Abandon; });
+            sent = FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+        }
+        ASSERT_GT(sent, 0);
+        uint32_t unacknowledged = 99;
+        EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), SOCKET_ERROR);
+        EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
+        ASSERT_EQ(FApi.Shutdown(FSocket, SD_SEND), 0);
+        if (reads) {
+            ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
+        }
+        const int answer = FApi.IoctlOutq(FSocket, unacknowledged);
+        if (answer == SOCKET_ERROR) {
+            EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
+        } else if (!reads) {
+            EXPECT_GT(unacknowledged, 0u);
+        }
+        FApi.CloseSocket(FSocket);
+        FSocket = INVALID_SOCKET;
+        FStage.Stop(printer);
+    }
+}
+
+// Each state of the connection after our end of the stream, judged.
+TEST(Win32TcpState, OnlyAnAcknowledgedEndOfStreamCountsAsNothingOutstanding) {
+    constexpr int64_t CannotTell = -1;
+    const struct {
+        TTcpState State;
+        uint64_t InFlight;
+        int Pending;
+        int64_t Answer; // unacknowledged, or CannotTell, or the error
+    } cases[] = {
+        {TTcpState::FinWait2, 0, 0, 0},
+        {TTcpState::TimeWait, 0, 0, 0},
+        {TTcpState::FinWait1, 0, 0, 1},
+        {TTcpState::FinWait1, 5000, 0, 5000},
+        {TTcpState::Closing, 0, 0, 1},
+        {TTcpState::LastAck, 0, 0, 1},
+        {TTcpState::LastAck, 1ULL << 40, 0, 0xFFFFFFFF}, // the largest count
+        {TTcpState::Closed, 0, WSAECONNRESET, WSAECONNRESET},
+        {TTcpState::Closed, 0, 0, CannotTell},
+        {TTcpState::Established, 0, 0, CannotTell},
+        {TTcpState::Established, 7000, 0, CannotTell},
+        {TTcpState::CloseWait, 0, 0, CannotTell},
+        {TTcpState::SynSent, 0, 0, CannotTell},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.State)) + " in flight " +
+                     std::to_string(c.InFlight));
+        uint32_t unacknowledged = 12345;
+        const int error = JudgeTcpState(c.State, c.InFlight, c.Pending, unacknowledged);
+        if (c.Answer == CannotTell) {
+            EXPECT_EQ(error, WSAEOPNOTSUPP);
+        } else if (c.Pending != 0) {
+            EXPECT_EQ(error, c.Answer);
+        } else {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(unacknowledged, static_cast<uint32_t>(c.Answer));
+        }
+    }
 }
 
 // A printer that resets the connection makes the socket readable, and the next send fails
