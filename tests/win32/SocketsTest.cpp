@@ -111,37 +111,46 @@ TEST_F(Win32Sockets, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     EXPECT_EQ(FStage.Job(printer, 0), bytes);
 }
 
-// What is still unacknowledged, asked of a printer that reads everything and of one that reads
-// nothing, before and after our end of the stream. Nothing is ever called acknowledged that
-// was not: under Wine, which has no SIO_TCP_INFO, the answer is always that the system cannot
-// tell; Windows proves the end of the reading printer's job by the connection's state.
+// What is still unacknowledged, asked of a printer that reads everything, one that reads
+// nothing and one that resets after 1000 bytes, before and after our end of the stream.
+// Nothing is ever called acknowledged that was not: under Wine, which has no SIO_TCP_INFO, the
+// answer is always that the system cannot tell; Windows proves the end of the reading printer's
+// job by the connection's state, and may name the reset.
 TEST_F(Win32Sockets, UnacknowledgedBytesAreNeverCountedAsNoneUnlessProven) {
-    for (const bool reads : {true, false}) {
-        SCOPED_TRACE(reads ? "a printer that reads" : "a printer that reads nothing");
-        const auto printer = FStage.StartPrinter();
-        FStage.Pause(printer, !reads);
+    enum TPrinterKind { Reads, ReadsNothing, Resets };
+    for (const TPrinterKind kind : {Reads, ReadsNothing, Resets}) {
+        SCOPED_TRACE(kind == Reads ? "reads" : kind == ReadsNothing ? "reads nothing" : "resets");
+        const auto printer = FStage.StartPrinter(kind == Resets ? 1000 : -1);
+        FStage.Pause(printer, kind == ReadsNothing);
         ASSERT_EQ(Connect(printer.Port), 0);
-        const std::string bytes = PatternBytes(200000);
-        int32_t sent = 0;
-        {
-            int calls = 0;
-            TScopedWaitHook hook(
-                [&] { return ++calls < 3 ? TWaitVerdict::Continue : TWaitVerdict::Abandon; });
-            sent = FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-        }
-        ASSERT_GT(sent, 0);
+        const std::string bytes = PatternBytes(50000);
+        ASSERT_EQ(FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 50000);
         uint32_t unacknowledged = 99;
         EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), SOCKET_ERROR);
         EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
-        ASSERT_EQ(FApi.Shutdown(FSocket, SD_SEND), 0);
-        if (reads) {
-            ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
-        }
-        const int answer = FApi.IoctlOutq(FSocket, unacknowledged);
-        if (answer == SOCKET_ERROR) {
-            EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
-        } else if (!reads) {
-            EXPECT_GT(unacknowledged, 0u);
+        // A reset that came before our end of the stream fails the shutdown: nothing to ask.
+        if (FApi.Shutdown(FSocket, SD_SEND) == 0) {
+            if (kind == Reads) {
+                ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
+            }
+            if (kind == Resets) {
+                int readable = 0;
+                for (int slice = 0; slice < 1000 && readable == 0; ++slice)
+                    readable = FApi.SelectRead(FSocket, 10);
+                ASSERT_EQ(readable, 1);
+            }
+            const int answer = FApi.IoctlOutq(FSocket, unacknowledged);
+            const int error = FApi.WSAGetLastError();
+            if (kind == Reads) {
+                EXPECT_TRUE(answer == 0 ? unacknowledged == 0 : error == WSAEOPNOTSUPP) << error;
+            } else if (kind == ReadsNothing) {
+                EXPECT_TRUE(answer == 0 ? unacknowledged > 0 : error == WSAEOPNOTSUPP) << error;
+            } else {
+                EXPECT_EQ(answer, SOCKET_ERROR);
+                EXPECT_TRUE(error == WSAEOPNOTSUPP || error == WSAECONNRESET) << error;
+            }
+        } else {
+            EXPECT_EQ(kind, Resets);
         }
         FApi.CloseSocket(FSocket);
         FSocket = INVALID_SOCKET;
