@@ -65,8 +65,14 @@ public:
     virtual int Recv(TSocket socket, void* buffer, int32_t count, int flags) = 0;
     // Bytes received and waiting; 0 on success, SOCKET_ERROR on failure.
     virtual int IoctlFionread(TSocket socket, uint32_t& pending) = 0;
-    // Bytes written that the peer has not acknowledged yet, the end of the stream (after
-    // Shutdown with SD_SEND) counting as one; 0 on success, SOCKET_ERROR on failure.
+    // What of the stream the peer has not acknowledged yet: the bytes written, the end of the
+    // stream (after Shutdown with SD_SEND) counting as one. 0 on success, SOCKET_ERROR on
+    // failure. unacknowledged is 0 only when the system proves that the peer acknowledged
+    // every byte and our end of the stream; it is positive while something is provably
+    // outstanding (it may count less than all that is). When the system cannot tell, the call
+    // fails with WSAEOPNOTSUPP: on Windows before our end of the stream, or where SIO_TCP_INFO
+    // is missing (Wine, Windows before 10 1703). Other failures are the connection's own
+    // (a reset the call saw, WSAENOTSOCK).
     virtual int IoctlOutq(TSocket socket, uint32_t& unacknowledged) = 0;
     virtual int Shutdown(TSocket socket, int how) = 0;
     // select on one socket for reading: waits at most timeoutMs (never runs the wait hook);

@@ -6,21 +6,29 @@
 #include <windows.h>
 
 // The registry store on Wine's registry, in the test run's own prefix. Each test works below a
-// key of its own, beside the program's keys, and removes it afterwards.
+// key of its own, beside the program's keys, and removes it afterwards. The program's keys are
+// in the 32-bit view (where its 32-bit build stored them), so the tests look there too.
 class Win32Registry : public testing::Test {
 protected:
     void SetUp() override {
         FPath = "SOFTWARE\\Quillmar\\Kestrolyn\\Test-" +
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
-        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, FPath.c_str());
+        RemoveKeys();
     }
-    void TearDown() override { ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, FPath.c_str()); }
+    void TearDown() override { RemoveKeys(); }
+
+    void RemoveKeys() {
+        for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}})
+            ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), view, 0);
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, FPath.c_str());
+    }
 
     // Stores a value with the system's own call, past the layer under test.
-    void SetRaw(const std::string& name, DWORD type, const std::string& data) {
+    void SetRaw(const std::string& name, DWORD type, const std::string& data,
+                HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = KEY_WOW64_32KEY) {
         HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, nullptr, 0,
-                                    KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(::RegCreateKeyExA(root, FPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                                    nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(::RegSetValueExA(key, name.c_str(), 0, type,
                                    reinterpret_cast<const BYTE*>(data.data()),
@@ -29,14 +37,19 @@ protected:
         ::RegCloseKey(key);
     }
 
-    std::pair<DWORD, std::string> GetRaw(const std::string& name) {
-        char data[256] = {};
+    std::pair<DWORD, std::string> GetRaw(const std::string& name, REGSAM view = KEY_WOW64_32KEY) {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ | view, &key) !=
+            ERROR_SUCCESS)
+            return {REG_NONE, "(missing)"};
+        BYTE data[256] = {};
         DWORD size = sizeof data;
         DWORD type = REG_NONE;
-        if (::RegGetValueA(HKEY_LOCAL_MACHINE, FPath.c_str(), name.c_str(), RRF_RT_ANY, &type, data,
-                           &size) != ERROR_SUCCESS)
+        const LONG result = ::RegQueryValueExA(key, name.c_str(), nullptr, &type, data, &size);
+        ::RegCloseKey(key);
+        if (result != ERROR_SUCCESS)
             return {REG_NONE, "(missing)"};
-        return {type, std::string(data, size)};
+        return {type, std::string(reinterpret_cast<const char*>(data), size)};
     }
 
     std::string FPath;
@@ -46,8 +59,62 @@ TEST_F(Win32Registry, AMissingKeyDoesNotOpenAndIsNotCreatedByLoading) {
     TRegistry registry;
     EXPECT_FALSE(registry.OpenKey(FPath, false));
     HKEY key = nullptr;
-    EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ, &key),
-              ERROR_FILE_NOT_FOUND);
+    for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}})
+        EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ | view, &key),
+                  ERROR_FILE_NOT_FOUND);
+}
+
+// Lists stored by the 32-bit build are found, and stored back in the same view: the 64-bit
+// view never gets a key of ours.
+TEST_F(Win32Registry, ListsAreReadAndStoredInThe32BitView) {
+    SetRaw("0", REG_SZ, std::string("old.prn\0", 8));
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(FPath, false));
+        EXPECT_EQ(registry.ReadString("0"), "old.prn");
+    }
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(FPath, true));
+        registry.WriteString("1", "new.prn");
+    }
+    EXPECT_EQ(GetRaw("1"), std::make_pair(DWORD{REG_SZ}, std::string("new.prn\0", 8)));
+    EXPECT_EQ(GetRaw("1", KEY_WOW64_64KEY).second, "(missing)");
+}
+
+// Where a user's lists are read from: the machine's key whenever it exists; when it does not,
+// the user's own, where a user who may not write below the machine stored them.
+TEST_F(Win32Registry, ListsAreReadFromTheUsersKeyWhenTheMachineHasNone) {
+    const struct {
+        bool Machine;
+        bool User;
+        const char* Read; // value "0", nullptr: the key does not open
+        const char* Root;
+    } cases[] = {
+        {true, true, "machine", "HKEY_LOCAL_MACHINE"},
+        {true, false, "machine", "HKEY_LOCAL_MACHINE"},
+        {false, true, "user", "HKEY_CURRENT_USER"},
+        {false, false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Machine ? "machine" : "-") + (c.User ? " user" : " -"));
+        RemoveKeys();
+        if (c.Machine)
+            SetRaw("0", REG_SZ, "machine");
+        if (c.User)
+            SetRaw("0", REG_SZ, "user", HKEY_CURRENT_USER);
+        TRegistry registry;
+        ASSERT_EQ(registry.OpenKey(FPath, false), c.Read != nullptr);
+        if (c.Read == nullptr)
+            continue;
+        EXPECT_EQ(registry.ReadString("0"), c.Read);
+        EXPECT_EQ(RegistryStorePath(), c.Root);
+    }
+    // Loading created nothing below the machine.
+    HKEY key = nullptr;
+    EXPECT_EQ(
+        ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key),
+        ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Win32Registry, StoringCreatesTheKeyBelowTheLocalMachineAndWritesZeroEndedStrings) {

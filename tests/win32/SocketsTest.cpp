@@ -1,6 +1,7 @@
 #include "platform/Sockets.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
+#include "platform/win32/Win32TcpState.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
@@ -87,8 +88,7 @@ TEST_F(Win32Sockets, ASendTheHookGivesUpReturnsWhatWasTaken) {
 }
 
 // The delivery check's calls: the sending side ends, the printer reads to the end and closes,
-// which the socket shows as readable with an end of stream; no error is pending, and the
-// query of unacknowledged bytes answers.
+// which the socket shows as readable with an end of stream; no error is pending.
 TEST_F(Win32Sockets, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     const auto printer = FStage.StartPrinter();
     ASSERT_EQ(Connect(printer.Port), 0);
@@ -106,12 +106,95 @@ TEST_F(Win32Sockets, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     int pending = -1;
     EXPECT_EQ(FApi.GetSockOptError(FSocket, pending), 0);
     EXPECT_EQ(pending, 0);
-    uint32_t unacknowledged = 99;
-    EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), 0);
-    EXPECT_EQ(unacknowledged, 0u);
     EXPECT_EQ(FApi.SetSockOptLinger(FSocket, true, 0), 0);
     ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
     EXPECT_EQ(FStage.Job(printer, 0), bytes);
+}
+
+// What is still unacknowledged, asked of a printer that reads everything, one that reads
+// nothing and one that resets after 1000 bytes, before and after our end of the stream.
+// Nothing is ever called acknowledged that was not: under Wine, which has no SIO_TCP_INFO, the
+// answer is always that the system cannot tell; Windows proves the end of the reading printer's
+// job by the connection's state, and may name the reset.
+TEST_F(Win32Sockets, UnacknowledgedBytesAreNeverCountedAsNoneUnlessProven) {
+    enum TPrinterKind { Reads, ReadsNothing, Resets };
+    for (const TPrinterKind kind : {Reads, ReadsNothing, Resets}) {
+        SCOPED_TRACE(kind == Reads ? "reads" : kind == ReadsNothing ? "reads nothing" : "resets");
+        const auto printer = FStage.StartPrinter(kind == Resets ? 1000 : -1);
+        FStage.Pause(printer, kind == ReadsNothing);
+        ASSERT_EQ(Connect(printer.Port), 0);
+        const std::string bytes = PatternBytes(50000);
+        ASSERT_EQ(FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 50000);
+        uint32_t unacknowledged = 99;
+        EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), SOCKET_ERROR);
+        EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
+        // A reset that came before our end of the stream fails the shutdown: nothing to ask.
+        if (FApi.Shutdown(FSocket, SD_SEND) == 0) {
+            if (kind == Reads) {
+                ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
+            }
+            if (kind == Resets) {
+                int readable = 0;
+                for (int slice = 0; slice < 1000 && readable == 0; ++slice)
+                    readable = FApi.SelectRead(FSocket, 10);
+                ASSERT_EQ(readable, 1);
+            }
+            const int answer = FApi.IoctlOutq(FSocket, unacknowledged);
+            const int error = FApi.WSAGetLastError();
+            if (kind == Reads) {
+                EXPECT_TRUE(answer == 0 ? unacknowledged == 0 : error == WSAEOPNOTSUPP) << error;
+            } else if (kind == ReadsNothing) {
+                EXPECT_TRUE(answer == 0 ? unacknowledged > 0 : error == WSAEOPNOTSUPP) << error;
+            } else {
+                EXPECT_EQ(answer, SOCKET_ERROR);
+                EXPECT_TRUE(error == WSAEOPNOTSUPP || error == WSAECONNRESET) << error;
+            }
+        } else {
+            EXPECT_EQ(kind, Resets);
+        }
+        FApi.CloseSocket(FSocket);
+        FSocket = INVALID_SOCKET;
+        FStage.Stop(printer);
+    }
+}
+
+// Each state of the connection after our end of the stream, judged.
+TEST(Win32TcpState, OnlyAnAcknowledgedEndOfStreamCountsAsNothingOutstanding) {
+    constexpr int64_t CannotTell = -1;
+    const struct {
+        TTcpState State;
+        uint64_t InFlight;
+        int Pending;
+        int64_t Answer; // unacknowledged, or CannotTell, or the error
+    } cases[] = {
+        {TTcpState::FinWait2, 0, 0, 0},
+        {TTcpState::TimeWait, 0, 0, 0},
+        {TTcpState::FinWait1, 0, 0, 1},
+        {TTcpState::FinWait1, 5000, 0, 5000},
+        {TTcpState::Closing, 0, 0, 1},
+        {TTcpState::LastAck, 0, 0, 1},
+        {TTcpState::LastAck, 1ULL << 40, 0, 0xFFFFFFFF}, // the largest count
+        {TTcpState::Closed, 0, WSAECONNRESET, WSAECONNRESET},
+        {TTcpState::Closed, 0, 0, CannotTell},
+        {TTcpState::Established, 0, 0, CannotTell},
+        {TTcpState::Established, 7000, 0, CannotTell},
+        {TTcpState::CloseWait, 0, 0, CannotTell},
+        {TTcpState::SynSent, 0, 0, CannotTell},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.State)) + " in flight " +
+                     std::to_string(c.InFlight));
+        uint32_t unacknowledged = 12345;
+        const int error = JudgeTcpState(c.State, c.InFlight, c.Pending, unacknowledged);
+        if (c.Answer == CannotTell) {
+            EXPECT_EQ(error, WSAEOPNOTSUPP);
+        } else if (c.Pending != 0) {
+            EXPECT_EQ(error, c.Answer);
+        } else {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(unacknowledged, static_cast<uint32_t>(c.Answer));
+        }
+    }
 }
 
 // A printer that resets the connection makes the socket readable, and the next send fails

@@ -2,11 +2,18 @@
 #include "destinations/PrinterWindows.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
+#include "platform/Waits.h"
+#include "platform/win32/Win32JobState.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+#include <windows.h>
+#include <winspool.h>
 
 // The spooler destination through Wine's spooler, which hands each document to the tests'
 // private cupsd; the raw queue KestrolynRaw leads to a capture printer of the test's own.
@@ -79,4 +86,48 @@ TEST_F(Win32Spooler, CallsSayWhyTheyFailed) {
     EXPECT_FALSE(spooler.WritePrinter(0, "x", 1, written));
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(spooler.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
+}
+
+// After the end of its document, a job the printer holds up (in error, offline, out of paper)
+// is waited for, as the spooler itself waits for the printer; only a deleted job is lost. Wine's
+// spooler hands every job on at once, so its statuses are played here as Windows reports them.
+TEST(Win32JobState, AHeldUpJobIsWaitedForAndOnlyADeletedOneIsLost) {
+    const std::optional<uint32_t> gone;
+    const struct {
+        const char* Name;
+        std::vector<std::optional<uint32_t>> Statuses; // the last one stays
+        bool GiveUp;                                   // the hook abandons the wait
+        uint32_t Result;
+    } cases[] = {
+        {"printing", {JOB_STATUS_PRINTING}, false, 0},
+        {"left the spooler", {gone}, false, 0},
+        {"in error, then printing",
+         {JOB_STATUS_ERROR | JOB_STATUS_PRINTING, JOB_STATUS_ERROR, JOB_STATUS_PRINTING},
+         false,
+         0},
+        {"offline, then gone", {JOB_STATUS_OFFLINE, gone}, false, 0},
+        {"deleted", {JOB_STATUS_DELETED}, false, ERROR_PRINT_CANCELLED},
+        {"out of paper, then deleting",
+         {JOB_STATUS_PAPEROUT, JOB_STATUS_ERROR | JOB_STATUS_DELETING},
+         false,
+         ERROR_PRINT_CANCELLED},
+        {"in error to the limit", {JOB_STATUS_ERROR}, false, ERROR_NOT_READY},
+        {"offline to the limit", {JOB_STATUS_OFFLINE}, false, ERROR_NOT_READY},
+        {"out of paper to the limit", {JOB_STATUS_PAPEROUT}, false, ERROR_OUT_OF_PAPER},
+        {"in error, given up", {JOB_STATUS_ERROR}, true, ERROR_OPERATION_ABORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        size_t reads = 0;
+        const auto status = [&] { return c.Statuses[std::min(reads++, c.Statuses.size() - 1)]; };
+        TScopedWaitHook hook(
+            [&] { return c.GiveUp ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+        // Statuses that end on their own are read to their last; the others meet the limit.
+        const bool ends = c.Result == 0 || c.Result == ERROR_PRINT_CANCELLED;
+        const auto limit = ends ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(50);
+        EXPECT_EQ(AwaitJobTaken(status, limit), c.Result);
+        if (ends) {
+            EXPECT_EQ(reads, c.Statuses.size());
+        }
+    }
 }

@@ -12,11 +12,27 @@
 // such a user still has recent lists of their own. RegistryStorePath says which root serves.
 namespace {
 
+// The lists were first stored by a 32-bit build of this program: on 64-bit Windows its keys
+// below HKEY_LOCAL_MACHINE\SOFTWARE are in the 32-bit view (WOW6432Node). Every key is opened
+// in that view, so those lists are found and stored back where that build keeps reading them.
+// HKEY_CURRENT_USER\Software is one view for both, so the flag changes nothing there.
+constexpr REGSAM KeyAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+
 LONG OpenBelow(HKEY root, const std::string& path, bool create, HKEY& key) {
     if (!create)
-        return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
-    return ::RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        return ::RegOpenKeyExA(root, path.c_str(), 0, KeyAccess, &key);
+    return ::RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KeyAccess,
+                             nullptr, &key, nullptr);
+}
+
+// Whether the user's own key is tried after the machine's answered this. A user who may not
+// write below HKEY_LOCAL_MACHINE is refused there (ERROR_ACCESS_DENIED), or, when loading and
+// no administrator ever stored lists, finds no key there (ERROR_FILE_NOT_FOUND): both mean
+// that user's lists, if any, were stored below HKEY_CURRENT_USER. A machine key that opens is
+// always the one used.
+bool TryCurrentUser(LONG machineResult, bool create) {
+    return machineResult == ERROR_ACCESS_DENIED ||
+           (!create && machineResult == ERROR_FILE_NOT_FOUND);
 }
 
 HKEY Native(TRegKey key) {
@@ -28,14 +44,16 @@ public:
     int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
         HKEY opened = nullptr;
         LONG result = OpenBelow(HKEY_LOCAL_MACHINE, path, create, opened);
-        if (result == ERROR_ACCESS_DENIED) {
+        bool currentUser = false;
+        if (TryCurrentUser(result, create)) {
             result = OpenBelow(HKEY_CURRENT_USER, path, create, opened);
-            if (result == ERROR_SUCCESS)
-                FCurrentUser = true;
+            currentUser = true;
         }
-        if (result == ERROR_SUCCESS)
-            key = reinterpret_cast<TRegKey>(opened);
-        return result;
+        if (result != ERROR_SUCCESS)
+            return result;
+        FCurrentUser = currentUser;
+        key = reinterpret_cast<TRegKey>(opened);
+        return ERROR_SUCCESS;
     }
 
     int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
@@ -92,7 +110,7 @@ private:
 
 } // namespace
 
-// The root that served the last key opened: HKEY_CURRENT_USER once the fallback was taken.
+// The root that served the last key opened.
 std::string RegistryStorePath() {
     // The real backend is always the one MakeReal below made.
     return static_cast<TWin32RegistryApi&>(TRegistryBackend::Real()).RootInUse();

@@ -14,6 +14,7 @@
 #undef GetAddrInfo
 
 #include "../SystemSockaddr.h"
+#include "Win32TcpState.h"
 
 // Windows Sockets: the calls of version 1.1, with ws2_32's getaddrinfo, IPv6 endpoints and
 // SIO_TCP_INFO for what 1.1 lacks. Every socket is switched to non-blocking mode when it is
@@ -85,6 +86,25 @@ int WaitReady(SOCKET socket, TReady what, const TWaitBound& bound) {
             return WSAETIMEDOUT;
         if (RunWaitHook() == TWaitVerdict::Abandon)
             return WSAEINTR;
+    }
+}
+
+static_assert(static_cast<int>(TTcpState::TimeWait) == TCPSTATE_TIME_WAIT &&
+              static_cast<int>(TTcpState::FinWait1) == TCPSTATE_FIN_WAIT_1);
+
+// A refused SIO_TCP_INFO: a reset or a handle that is no socket is said as it is; any other
+// refusal (WSAEOPNOTSUPP from Wine, WSAEINVAL from a Windows that lacks the query) means the
+// system cannot tell.
+int TcpInfoFailure(int error) {
+    switch (error) {
+    case WSAENOTSOCK:
+    case WSANOTINITIALISED:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+        return error;
+    default:
+        return WSAEOPNOTSUPP;
     }
 }
 
@@ -191,24 +211,22 @@ public:
         return 0;
     }
 
-    // Windows counts the bytes in flight (sent, not yet acknowledged) in SIO_TCP_INFO, from
-    // Windows 10 1703 on; the end of the stream is not among them. Where the system has no such
-    // query (older Windows; Wine 8 answers WSAEOPNOTSUPP), 0 is reported: the delivery check
-    // then rests on the printer's own end of the connection, its reset, or the quiet time.
+    // Judged by the connection's state (SIO_TCP_INFO, Windows 10 1703 and later), see
+    // JudgeTcpState. Where the query is refused (Wine 8, older Windows) the system cannot tell.
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
         DWORD version = 0;
         TCP_INFO_v0 info{};
         DWORD returned = 0;
         if (::WSAIoctl(Native(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
-                       &returned, nullptr, nullptr) == 0) {
-            unacknowledged = static_cast<uint32_t>(info.BytesInFlight);
-            return 0;
-        }
-        const int error = LastError();
-        if (error == WSAENOTSOCK)
+                       &returned, nullptr, nullptr) != 0)
+            return FailWith(TcpInfoFailure(LastError()));
+        const auto state = static_cast<TTcpState>(info.State);
+        // Asked only where the state cannot tell a reset from the end: asking clears it.
+        int pending = 0;
+        if (state == TTcpState::Closed && GetSockOptError(socket, pending) != 0)
             return SOCKET_ERROR;
-        unacknowledged = 0;
-        return 0;
+        const int error = JudgeTcpState(state, info.BytesInFlight, pending, unacknowledged);
+        return error == 0 ? 0 : FailWith(error);
     }
 
     int Shutdown(TSocket socket, int how) override {

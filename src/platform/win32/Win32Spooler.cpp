@@ -1,9 +1,12 @@
 #include "../ErrorCodes.h"
 #include "../Spooler.h"
+#include "Win32JobState.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 
 // After our own headers: the Windows headers define macros with the names they declare.
 #include <windows.h>
@@ -11,9 +14,13 @@
 
 // The Windows spooler, called as it is: the calls and their results go through unchanged. The
 // spooler's calls block inside the system and take no time limit, so TSpoolerBounds and the
-// wait hook have no hold on them here: a wait is as long as the spooler makes it, and none
-// ends with ERROR_OPERATION_ABORTED.
+// wait hook have no hold on them here: a wait is as long as the spooler makes it. The one wait
+// of our own, on a job the printer holds up after the end of its document, runs the hook.
 namespace {
+
+// How long a job may stay held up by its printer (offline, out of paper) after the end of its
+// document: as long as a printer may stall a send.
+constexpr std::chrono::seconds HeldJobLimit{300};
 
 HANDLE Native(TPrinterHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -87,9 +94,10 @@ public:
         return Result(::EndPagePrinter(Native(handle)));
     }
 
-    // Ends the document, then asks the spooler about the job (GetJob): one it deleted or that
-    // failed was not taken. A job the spooler no longer lists has left it already (Wine hands
-    // it to the scheduler at the end of the document), which counts as taken.
+    // Ends the document, then asks the spooler about the job (GetJob): one it deletes was not
+    // taken; one the printer holds up (offline, in error, out of paper) is waited for, see
+    // AwaitJobTaken. A job the spooler no longer lists has left it already (Wine hands it to
+    // the scheduler at the end of the document), which counts as taken.
     bool EndDocPrinter(TPrinterHandle handle) override {
         TDocument document;
         {
@@ -106,9 +114,14 @@ public:
         }
         if (!::EndDocPrinter(Native(handle)))
             return Fail(::GetLastError());
-        if (document.Job != 0 && JobCancelled(handle, document.Job))
-            return Fail(ERROR_PRINT_CANCELLED);
-        return Succeed();
+        if (document.Job == 0)
+            return Succeed();
+        const uint32_t failure =
+            AwaitJobTaken([&] { return JobStatus(handle, document.Job); }, HeldJobLimit);
+        // The user gave the job up: the spooler would still print it once the printer is back.
+        if (failure == ERROR_OPERATION_ABORTED)
+            ::SetJobA(Native(handle), document.Job, 0, nullptr, JOB_CONTROL_DELETE);
+        return failure == 0 ? Succeed() : Fail(failure);
     }
 
     bool ClosePrinter(TPrinterHandle handle) override {
@@ -182,16 +195,16 @@ private:
         return it == FDocuments.end() ? 0 : it->second.Failure;
     }
 
-    static bool JobCancelled(TPrinterHandle handle, DWORD job) {
+    // The job's status; nullopt when the spooler no longer lists it.
+    static std::optional<uint32_t> JobStatus(TPrinterHandle handle, DWORD job) {
         DWORD needed = 0;
         ::GetJobA(Native(handle), job, 1, nullptr, 0, &needed);
         if (needed == 0)
-            return false;
+            return std::nullopt;
         std::vector<BYTE> buffer(needed);
         if (!::GetJobA(Native(handle), job, 1, buffer.data(), needed, &needed))
-            return false;
-        const DWORD status = reinterpret_cast<const JOB_INFO_1A*>(buffer.data())->Status;
-        return (status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_ERROR)) != 0;
+            return std::nullopt;
+        return reinterpret_cast<const JOB_INFO_1A*>(buffer.data())->Status;
     }
 
     std::atomic<uint32_t> FLastError{0};
@@ -200,6 +213,11 @@ private:
 };
 
 } // namespace
+
+static_assert(JobStatusError == JOB_STATUS_ERROR && JobStatusDeleting == JOB_STATUS_DELETING &&
+              JobStatusOffline == JOB_STATUS_OFFLINE && JobStatusPaperOut == JOB_STATUS_PAPEROUT &&
+              JobStatusDeleted == JOB_STATUS_DELETED &&
+              JobStatusUserIntervention == JOB_STATUS_USER_INTERVENTION);
 
 template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
     return std::make_unique<TWin32SpoolerApi>();
