@@ -1,6 +1,11 @@
 #include "jobs/MacroJob.h"
 #include "CapturePrinter.h"
 #include "destinations/PrinterIP.h"
+#include "jobs/PrintRun.h"
+#include "platform/Waits.h"
+#include "support/FakeJobWindow.h"
+#include "support/FullAcceptQueue.h"
+#include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/TempDir.h"
 
@@ -8,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +82,71 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
               MacroInvocation(5));
     ::close(reader);
     ::unsetenv("KESTROLYN_DEVICE_LPT2");
+}
+
+// The user presses Cancel while a macro run waits on the printer, in the connect (the printer
+// accepts nothing) or for delivery (it accepted but reads nothing). The run asks, as a file job
+// does; Yes ends it with "Canceled by user", No waits on, and the invocation arrives whole once
+// the printer takes it.
+TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
+    const struct {
+        const char* Name;
+        bool InConnect;
+        bool Yes;
+    } cases[] = {{"connect, Yes", true, true},
+                 {"connect, No", true, false},
+                 {"delivery, Yes", false, true},
+                 {"delivery, No", false, false}};
+    for (const auto& c : cases) {
+        TCaptureOptions options;
+        options.AcceptQueue = c.InConnect ? 0 : options.AcceptQueue;
+        options.Accepting = !c.InConnect;
+        options.Paused = !c.InConnect;
+        TCapturePrinter printer(options);
+        std::optional<TFullAcceptQueue> queue;
+        if (c.InConnect) {
+            ASSERT_TRUE(queue.emplace(printer.Port()).Full()) << c.Name;
+        }
+        TFakeJobWindow window;
+        window.PrinterPage = TPrinterPage::IpPrinter;
+        window.Address = printer.Address();
+        window.JobPage = TJobPage::InvokeMacro;
+        window.Macro = "5";
+        window.Answers = {c.Yes};
+        int rounds = 0;
+        bool back = false;
+        const TScopedWaitHook hook([&] {
+            if (++rounds == 3)
+                window.Cancel = true; // the click, delivered by the message loop
+            if (window.Questions == 1 && !back) {
+                // After the answer the printer comes back: it takes connections and reads.
+                back = true;
+                queue.reset();
+                printer.SetAccepting(true);
+                printer.SetPaused(false);
+            }
+            return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+        });
+        const std::string error = MessageOf([&] { RunPrintJob(window); });
+        EXPECT_EQ(window.Questions, 1) << c.Name;
+        EXPECT_FALSE(window.Busy) << c.Name;
+        if (c.Yes) {
+            EXPECT_EQ(error, "Canceled by user") << c.Name;
+        } else {
+            EXPECT_EQ(error, "(nothing raised)") << c.Name;
+            // Behind the connection that filled the queue, when there was one.
+            const size_t jobs = c.InConnect ? 2 : 1;
+            ASSERT_TRUE(printer.WaitForJobs(jobs)) << c.Name;
+            EXPECT_EQ(printer.Job(jobs - 1), MacroInvocation(5)) << c.Name;
+        }
+    }
+}
+
+TEST(MacroJob, WithoutAWindowAWaitGivenUpEndsTheJob) {
+    TRecordingDestination destination;
+    destination.Take = [](int32_t count) { return count / 2; };
+    EXPECT_EQ(MessageOf([&] { SendMacro(destination, 5); }), "Canceled by user");
+    EXPECT_EQ(destination.Offers.size(), 1u);
 }
 
 } // namespace
