@@ -8,6 +8,7 @@
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/TempDir.h"
+#include "support/TestDevices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -84,37 +85,62 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     ::unsetenv("KESTROLYN_DEVICE_LPT2");
 }
 
-// The user presses Cancel while a macro run waits on the printer, in the connect (the printer
-// accepts nothing) or for delivery (it accepted but reads nothing). The run asks, as a file job
+// Where a macro run waits: in the connect (the printer accepts nothing), for delivery (it
+// accepted but reads nothing), or in a device write (the printer's FIFO is full).
+enum class TStall { Connect, Delivery, Device };
+
+// Fills the FIFO's buffer through a writer of the test's own; what went in.
+std::string FillFifo(const std::string& path) {
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    std::string filled;
+    const std::string chunk(512, 'f');
+    for (int i = 0; i < 1000 && writer >= 0; ++i) {
+        const ssize_t n = ::write(writer, chunk.data(), chunk.size());
+        if (n <= 0)
+            break;
+        filled.append(chunk, 0, static_cast<size_t>(n));
+    }
+    ::close(writer);
+    return filled;
+}
+
+// The user presses Cancel while a macro run waits on the printer. The run asks, as a file job
 // does; Yes ends it with "Canceled by user", No waits on, and the invocation arrives whole once
 // the printer takes it.
 TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
     const struct {
         const char* Name;
-        bool InConnect;
+        TStall Stall;
         bool Yes;
-    } cases[] = {{"connect, Yes", true, true},
-                 {"connect, No", true, false},
-                 {"delivery, Yes", false, true},
-                 {"delivery, No", false, false}};
+    } cases[] = {
+        {"connect, Yes", TStall::Connect, true},   {"connect, No", TStall::Connect, false},
+        {"delivery, Yes", TStall::Delivery, true}, {"delivery, No", TStall::Delivery, false},
+        {"device, Yes", TStall::Device, true},     {"device, No", TStall::Device, false}};
+    TTempDir dir;
     for (const auto& c : cases) {
         TCaptureOptions options;
-        options.AcceptQueue = c.InConnect ? 0 : options.AcceptQueue;
-        options.Accepting = !c.InConnect;
-        options.Paused = !c.InConnect;
+        options.AcceptQueue = c.Stall == TStall::Connect ? 0 : options.AcceptQueue;
+        options.Accepting = c.Stall != TStall::Connect;
+        options.Paused = c.Stall == TStall::Delivery;
         TCapturePrinter printer(options);
         std::optional<TFullAcceptQueue> queue;
-        if (c.InConnect) {
+        if (c.Stall == TStall::Connect) {
             ASSERT_TRUE(queue.emplace(printer.Port()).Full()) << c.Name;
         }
+        TFifoReader fifo(dir.Path(std::string("lpt1-") + (c.Yes ? "yes" : "no")));
+        ASSERT_GT(fifo.ShrinkCapacity(), 0);
+        const std::string filled = c.Stall == TStall::Device ? FillFifo(fifo.Path()) : "";
+        ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
         TFakeJobWindow window;
-        window.PrinterPage = TPrinterPage::IpPrinter;
+        window.PrinterPage =
+            c.Stall == TStall::Device ? TPrinterPage::LptPrinter : TPrinterPage::IpPrinter;
         window.Address = printer.Address();
         window.JobPage = TJobPage::InvokeMacro;
         window.Macro = "5";
         window.Answers = {c.Yes};
         int rounds = 0;
         bool back = false;
+        std::string read;
         const TScopedWaitHook hook([&] {
             if (++rounds == 3)
                 window.Cancel = true; // the click, delivered by the message loop
@@ -125,18 +151,25 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
                 printer.SetAccepting(true);
                 printer.SetPaused(false);
             }
+            if (back)
+                read += fifo.Drain();
             return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
         });
         const std::string error = MessageOf([&] { RunPrintJob(window); });
+        ::unsetenv("KESTROLYN_DEVICE_LPT1");
+        read += fifo.Drain();
         EXPECT_EQ(window.Questions, 1) << c.Name;
         EXPECT_FALSE(window.Busy) << c.Name;
         if (c.Yes) {
             EXPECT_EQ(error, "Canceled by user") << c.Name;
+        } else if (c.Stall == TStall::Device) {
+            EXPECT_EQ(error, "(nothing raised)") << c.Name;
+            EXPECT_TRUE(read == filled + MacroInvocation(5)) << c.Name;
         } else {
             EXPECT_EQ(error, "(nothing raised)") << c.Name;
             // Behind the connection that filled the queue, when there was one.
-            const size_t jobs = c.InConnect ? 2 : 1;
-            ASSERT_TRUE(printer.WaitForJobs(jobs)) << c.Name;
+            const size_t jobs = c.Stall == TStall::Connect ? 2 : 1;
+            EXPECT_TRUE(printer.WaitForJobs(jobs)) << c.Name;
             EXPECT_EQ(printer.Job(jobs - 1), MacroInvocation(5)) << c.Name;
         }
     }
