@@ -3,8 +3,10 @@
 #include "CapturePrinter.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
+#include "support/TempRegistry.h"
 #include "ui/WindowFixture.h"
 
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +78,39 @@ TEST_F(KeyboardTest, FocusIsBackWhereItWasAfterARunAndItsBox) {
         EXPECT_TRUE(expected->hasFocus()) << c.Name;
         FBoxes.OnShow = nullptr;
     }
+}
+
+// No test seam here: the real box, closed by the test as soon as it is up. Offscreen, as under
+// some window managers, nothing gives the window and its control the focus back by itself.
+TEST(KeyboardRealBox, FocusGoesBackToTheControlThatHadIt) {
+    const TTempRegistry store;
+    const TScriptedSpooler spooler;
+    SetCommandLine({"kestrolyn"});
+    TForm1 w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.IpPortName->setFocus();
+    bool boxHadTheFocus = false;
+    QTimer closer;
+    int ticks = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || (!box->isVisible() && ticks < 500)) // a bound: never waits for long
+                continue;
+            boxHadTheFocus = !w.IpPortName->hasFocus();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(10);
+    ShowMessageBox(QStringLiteral("Printing Done"), QStringLiteral("Information"), TMsgButtons::Ok,
+                   TMsgIcon::None);
+    closer.stop();
+    EXPECT_TRUE(boxHadTheFocus);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 2000));
+    EXPECT_TRUE(w.IpPortName->hasFocus());
 }
 
 } // namespace
