@@ -2,11 +2,13 @@
 #include "CapturePrinter.h"
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
 #include "support/FakeJobWindow.h"
 #include "support/FullAcceptQueue.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
+#include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
 
@@ -171,6 +173,32 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
             const size_t jobs = c.Stall == TStall::Connect ? 2 : 1;
             EXPECT_TRUE(printer.WaitForJobs(jobs)) << c.Name;
             EXPECT_EQ(printer.Job(jobs - 1), MacroInvocation(5)) << c.Name;
+        }
+    }
+}
+
+// The printer's name look-up given up (the user pressed Cancel while it waited) leaves the port
+// unconnected and the invocation untaken: asked about like any other wait.
+TEST(MacroJob, LookUpGivenUpIsAskedAbout) {
+    for (const bool yes : {true, false}) {
+        TCapturePrinter printer;
+        TScriptedSockets sockets;
+        sockets.FailLookupWith = WSAEINTR;
+        TFakeJobWindow window;
+        window.Address = "localhost:" + std::to_string(printer.Port());
+        window.JobPage = TJobPage::InvokeMacro;
+        window.Macro = "5";
+        window.Answers = {yes};
+        window.OnProcessMessages = [&] { window.Cancel = window.Questions == 0; };
+        const std::string error = MessageOf([&] { RunPrintJob(window); });
+        EXPECT_EQ(window.Questions, 1) << yes;
+        EXPECT_EQ(sockets.Lookups, yes ? 1 : 2) << yes;
+        if (yes) {
+            EXPECT_EQ(error, "Canceled by user");
+        } else {
+            EXPECT_EQ(error, "(nothing raised)");
+            EXPECT_TRUE(printer.WaitForJobs(1));
+            EXPECT_EQ(printer.Job(0), MacroInvocation(5));
         }
     }
 }
