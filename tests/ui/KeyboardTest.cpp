@@ -1,5 +1,5 @@
-// The window's keyboard: Enter presses the focused push button, the focus is back where it was
-// after a run and the box that tells its outcome, and the underlined letters do what they show.
+// The window's keyboard: Enter presses the focused push button, and the focus is back where it
+// was after a run, the box that tells its outcome, and any message box.
 #include "CapturePrinter.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
