@@ -16,15 +16,6 @@ int Percentage(int64_t total, int64_t size) {
     return static_cast<int>(std::min<int64_t>(total * 100 / size, 100));
 }
 
-// A confirmed cancel ends the job; an unconfirmed one is forgotten.
-void HonourCancel(TJobWindow& window) {
-    if (!window.CancelRequested())
-        return;
-    if (window.ConfirmCancel())
-        throw Exception("Canceled by user");
-    window.SetCancelRequested(false);
-}
-
 // The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
 // up asks, as after a Write, and the read goes on unless the cancel is confirmed.
 int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {

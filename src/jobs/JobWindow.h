@@ -37,3 +37,7 @@ public:
 // The program's main window, as the jobs reach it.
 TJobWindow* MainJobWindow();
 void SetMainJobWindow(TJobWindow* window);
+
+// After each Write of a job: a cancel the user asked for is asked about ("Do you want to
+// cancel"); Yes raises Exception "Canceled by user", No forgets the request and the job goes on.
+void HonourCancel(TJobWindow& window);

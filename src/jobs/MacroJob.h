@@ -9,5 +9,8 @@
 // PCL, reset, macro id + execute, reset, PJL exit.
 std::string MacroInvocation(int32_t macroNumber);
 
-// Sends the macro invocation to an open destination in one Write.
+// Sends the macro invocation to an open destination, in one Write when the destination takes it
+// whole. After every Write the main window's message loop runs and a cancel the user asked for
+// is confirmed or forgotten, as in the file job: raises the destination's errors and
+// Exception "Canceled by user".
 void SendMacro(TPrinterObj& destination, int32_t macroNumber);

@@ -6,12 +6,11 @@
 #include "destinations/PrinterWindows.h"
 #include "platform/Exceptions.h"
 #include "platform/StrToInt.h"
+#include "platform/Waits.h"
 
 const char* const LptPortNames[2] = {"LPT1", "LPT2"};
 
 namespace {
-
-TJobWindow* TheMainJobWindow = nullptr;
 
 void RunJob(const TJobWindow& window, TPrinterObj& destination) {
     switch (window.ActiveJobPage()) {
@@ -25,9 +24,43 @@ void RunJob(const TJobWindow& window, TPrinterObj& destination) {
     }
 }
 
-// A wait on the destination that the user gave up (Cancel pressed while it opened or took the
-// last bytes) is the cancel it was asked for, whatever the wait's own error says.
-template <typename TStep> void CancellableStep(const TJobWindow& window, TStep step) {
+// While the destination opens or confirms delivery there is no Write after which to ask about
+// a cancel, so the question comes inside the wait, from the wait hook: when the hook in place
+// (the window's) gives the wait up for the user's Cancel, "Do you want to cancel" is asked
+// there; No lets the wait go on where it was, Yes gives it up.
+class TCancelQuestionHook {
+public:
+    explicit TCancelQuestionHook(TJobWindow& window)
+        : FWindow(window), FOuter(SetWaitHook([this] { return Round(); })) {}
+    TCancelQuestionHook(const TCancelQuestionHook&) = delete;
+    TCancelQuestionHook& operator=(const TCancelQuestionHook&) = delete;
+    ~TCancelQuestionHook() { SetWaitHook(std::move(FOuter)); }
+
+private:
+    TWaitVerdict Round() {
+        const TWaitVerdict verdict = FOuter ? FOuter() : TWaitVerdict::Continue;
+        // A wait that runs while the question is up (a handler of the box's message loop) gets
+        // the outer hook's verdict: the question is asked once.
+        if (verdict == TWaitVerdict::Continue || FAsking || !FWindow.CancelRequested())
+            return verdict;
+        FAsking = true;
+        const bool yes = FWindow.ConfirmCancel();
+        FAsking = false;
+        if (yes)
+            return TWaitVerdict::Abandon;
+        FWindow.SetCancelRequested(false);
+        return TWaitVerdict::Continue;
+    }
+
+    TJobWindow& FWindow;
+    TWaitHook FOuter;
+    bool FAsking = false;
+};
+
+// A wait on the destination that the user gave up (Cancel pressed and confirmed while it opened
+// or took the last bytes) is the cancel it was asked for, whatever the wait's own error says.
+template <typename TStep> void CancellableStep(TJobWindow& window, TStep step) {
+    const TCancelQuestionHook question(window);
     try {
         step();
     } catch (...) {
@@ -55,14 +88,6 @@ void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destinatio
 }
 
 } // namespace
-
-TJobWindow* MainJobWindow() {
-    return TheMainJobWindow;
-}
-
-void SetMainJobWindow(TJobWindow* window) {
-    TheMainJobWindow = window;
-}
 
 std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window) {
     switch (window.ActivePrinterPage()) {

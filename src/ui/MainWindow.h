@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -124,6 +125,10 @@ private:
     int FProgress = 0;
     std::function<TClock::time_point()> FClock = TClock::now;
     std::optional<TClock::time_point> FLastMessageRound;
+    // The control that had the focus when the run began, and where disabling the buttons moved
+    // it: when the user has not moved it since, it goes back at the end of the run.
+    QPointer<QWidget> FFocusBeforeRun;
+    QPointer<QWidget> FFocusDuringRun;
 };
 
 // The program's main window, and whether a dropped file is printed at once.

@@ -139,6 +139,10 @@ void TForm1::BuildFromDescription() {
     // The window's cancel button: Escape presses it while it is enabled.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, CancelBtn, &QPushButton::click);
+    // Enter (Return or the keypad's) presses the push button that has the focus, as Space does;
+    // a QPushButton does that only when it is an auto-default button.
+    for (QPushButton* button : {PrintBtn, ExitBtn, CancelBtn})
+        button->setAutoDefault(true);
 
     setWindowIcon(QIcon(QStringLiteral(":/kestrolyn.png")));
 }

@@ -55,9 +55,12 @@ std::string TForm1::FileNameToPrint() const {
 void TForm1::EnterBusyState() {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     DragAcceptFiles(false);
+    FFocusBeforeRun = focusWidget();
     PrintBtn->setEnabled(false);
     ExitBtn->setEnabled(false);
     CancelBtn->setEnabled(true);
+    // Disabling the focused Print button moves the focus on to the next control (the job tabs).
+    FFocusDuringRun = focusWidget();
     FRunBusy = true;
     // What the last run left (a cancel answered Yes) must not give up this run's first wait.
     FCancelRequested = false;
@@ -69,10 +72,18 @@ void TForm1::LeaveBusyState() noexcept {
     FRunBusy = false;
     ProgressBar1->setValue(FProgress);
     QApplication::restoreOverrideCursor();
-    CancelBtn->setEnabled(false);
+    const QWidget* focusAtEnd = focusWidget();
     PrintBtn->setEnabled(true);
     ExitBtn->setEnabled(true);
+    CancelBtn->setEnabled(false);
     DragAcceptFiles(true);
+    // The focus goes back to the control that had it before the run (so also after the box
+    // that tells the run's outcome), unless the user put it elsewhere during the run.
+    if (FFocusBeforeRun && FFocusBeforeRun->isEnabled() &&
+        (focusAtEnd == FFocusDuringRun || focusAtEnd == CancelBtn))
+        FFocusBeforeRun->setFocus();
+    FFocusBeforeRun = nullptr;
+    FFocusDuringRun = nullptr;
 }
 
 void TForm1::SetProgress(int percent) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -44,7 +45,15 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
         QApplication::activeWindow());
     // Texts hold addresses, names and macro texts as they were entered: never markup.
     box.setTextFormat(Qt::PlainText);
-    switch (box.exec()) {
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const int pressed = box.exec();
+    // The control that had the focus gets it back, as after the platform's own boxes; the
+    // window manager alone may leave the window inactive, or nothing focused in it.
+    if (focus && focus->isVisible() && focus->isEnabled()) {
+        focus->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    switch (pressed) {
     case QMessageBox::Yes:
         return TMsgResult::Yes;
     case QMessageBox::No:

@@ -4,10 +4,14 @@
 #include "Version.h"
 #include "jobs/MacroJob.h"
 #include "support/ChildProcess.h"
+#include "support/FullAcceptQueue.h"
 #include "support/PrivateCupsd.h"
 #include "support/TempDir.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -162,6 +166,45 @@ TEST(SendTool, InterruptEndsTheJobLikeCancel) {
         ASSERT_EQ(printer.JobCount(), 1u) << c.Name;
         EXPECT_LT(printer.JobSize(0), c.Macro ? macroSize : fileSize) << c.Name;
     }
+}
+
+// Whether a connect to this loopback port waits for the listener's answer (SYN-SENT), as the
+// system's table of TCP sockets shows it.
+bool ConnectWaitingTo(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    char remote[16] = {};
+    std::snprintf(remote, sizeof remote, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, peer, state;
+        fields >> slot >> local >> peer >> state;
+        if (state == "02" && peer.size() > 5 && peer.substr(peer.size() - 5) == remote)
+            return true;
+    }
+    return false;
+}
+
+TEST(SendTool, InterruptWhileAMacroWaitsToConnectEndsLikeCancel) {
+    TCaptureOptions options;
+    options.AcceptQueue = 0;
+    options.Accepting = false;
+    TCapturePrinter printer(options);
+    TFullAcceptQueue queue(printer.Port());
+    ASSERT_TRUE(queue.Full());
+    TChildProcess send({KESTROLYN_SEND_BINARY, "-m5", At(printer)});
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        waiting = ConnectWaitingTo(printer.Port());
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting) << send.Err();
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.Wait(std::chrono::seconds(30)), 5) << send.Err();
+    EXPECT_EQ(send.Err(), "kestrolyn-send: Canceled by user.\n");
+    EXPECT_EQ(printer.ConnectionCount(), 0u);
 }
 
 TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {

@@ -3,6 +3,7 @@
 #include "CapturePrinter.h"
 #include "jobs/MacroJob.h"
 #include "support/FailingRegistry.h"
+#include "support/FullAcceptQueue.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "ui/RecentLists.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -163,6 +165,46 @@ TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredYesCancelsThenCloses) {
     EXPECT_EQ(boxLoop, 7);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(bound.Fired());
+}
+
+// A macro run whose connect waits on a printer that accepts nothing: Cancel is asked about as
+// in a file job; Yes ends the run with "Canceled by user", never "Printing Done", and No waits
+// on until the printer takes the invocation.
+TEST_F(LivenessTest, CancelOfAMacroWaitingToConnectIsAskedAndNeverEndsInPrintingDone) {
+    for (const bool yes : {true, false}) {
+        TCaptureOptions options;
+        options.AcceptQueue = 0;
+        options.Accepting = false;
+        TCapturePrinter printer(options);
+        std::optional<TFullAcceptQueue> queue(printer.Port());
+        ASSERT_TRUE(queue->Full());
+        TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(printer.Port())});
+        ShowAndSettle();
+        w.JobSelectPageControl->setCurrentWidget(w.InvokeMacro);
+        w.MacroToInvoke->setEditText("5");
+        FBoxes.Shown.clear();
+        FBoxes.Answer(yes ? TMsgResult::Yes : TMsgResult::No);
+        FBoxes.OnShow = [&](const TShownMessage& box) {
+            if (box.Caption != "CANCEL")
+                return;
+            queue.reset(); // the printer comes back while the question is up
+            printer.SetAccepting(true);
+        };
+        // The click comes with the run's first message round, in the wait for the connect.
+        QTimer::singleShot(0, &w, [&] { w.CancelBtn->click(); });
+        w.PrintBtn->click();
+        EXPECT_EQ(Questions(), std::vector<QString>{"Do you want to cancel"}) << yes;
+        if (yes) {
+            EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Canceled by user."});
+            EXPECT_EQ(DoneBoxes(), 0);
+        } else {
+            EXPECT_TRUE(ErrorBoxes().empty());
+            EXPECT_EQ(DoneBoxes(), 1);
+            ASSERT_TRUE(printer.WaitForJobs(2)); // the queue's own connection, then the job
+            EXPECT_EQ(printer.Job(1), MacroInvocation(5));
+        }
+        FBoxes.OnShow = nullptr;
+    }
 }
 
 TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
