@@ -98,9 +98,12 @@ http_t* ConnectToScheduler(std::chrono::milliseconds limit, TSpoolerFailure& fai
     const TWaitBound bound = TWaitBound::After(limit);
     std::unique_lock lock(pending->Mutex);
     for (;;) {
-        if (pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; }))
+        if (pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; })) {
             // errno says nothing on a failure: libcups closes its sockets after it.
+            if (pending->Http)
+                failure = TSpoolerFailure{};
             return pending->Http;
+        }
         if (bound.Expired()) {
             LeaveConnect(*pending, lock);
             return nullptr;
