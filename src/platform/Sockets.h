@@ -13,12 +13,13 @@
 // Connect, Send and GetAddrInfo behave as blocking calls, but they wait in slices that run the
 // wait hook (platform/Waits.h). When the hook gives the wait up, the call fails with WSAEINTR,
 // as a cancelled blocking call does; each has its own bound besides:
-// - Connect: ConnectTimeLimit, then WSAETIMEDOUT (the platform's usual connect time-out);
+// - Connect: the time limit it is given, then WSAETIMEDOUT;
 // - Send: SendStallLimit without the peer taking a byte, then WSAETIMEDOUT;
 // - GetAddrInfo: LookupTimeLimit, then WSATRY_AGAIN.
 // Recv never waits.
 //
-// Connect: the initial SYN and two retries, as the platform the program was designed for does.
+// A whole connect, over all of a host's addresses: the initial SYN and two retries, as the
+// platform the program was designed for allows one address.
 constexpr std::chrono::seconds ConnectTimeLimit{21};
 // A printer may stop reading for a while (out of paper, warming up); as long as the parallel
 // port's write time-out, so every kind of printer gets the same grace.
@@ -55,8 +56,10 @@ public:
     virtual int WSAStartup(uint16_t version) = 0;
     virtual int WSACleanup() = 0;
     virtual TSocket Socket(int family, int type, int protocol) = 0;
-    // Refuses the unspecified address (0.0.0.0, ::) with WSAEADDRNOTAVAIL without connecting.
-    virtual int Connect(TSocket socket, const TSockAddrIn& address) = 0;
+    // Waits at most timeLimit for the peer's answer. Refuses the unspecified address (0.0.0.0,
+    // ::) with WSAEADDRNOTAVAIL without connecting.
+    virtual int Connect(TSocket socket, const TSockAddrIn& address,
+                        std::chrono::milliseconds timeLimit) = 0;
     // Returns when every byte was taken; the count taken so far when the connection fails or
     // the wait is given up after some bytes were taken (the error then comes with the next
     // call), SOCKET_ERROR when none was.

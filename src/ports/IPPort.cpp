@@ -11,6 +11,8 @@
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 bool FSocketsStarted = false;
 
 void CleanUpSocketsAtExit() {
@@ -26,7 +28,8 @@ struct TAttempt {
     int Error = 0;
 };
 
-TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address) {
+TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address,
+                    std::chrono::milliseconds timeLimit) {
     TAttempt attempt;
     const TSocket socket = api.Socket(address.Family, SOCK_STREAM_TYPE, 0);
     if (socket == INVALID_SOCKET) {
@@ -34,7 +37,7 @@ TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address) {
         attempt.Error = api.WSAGetLastError();
         return attempt;
     }
-    if (api.Connect(socket, address) == 0) {
+    if (api.Connect(socket, address, timeLimit) == 0) {
         attempt.Socket = socket;
         return attempt;
     }
@@ -45,6 +48,15 @@ TAttempt TryConnect(ISocketApi& api, const TSockAddrIn& address) {
     if (attempt.Error != WSAEINTR)
         attempt.Operation = attempt.Error == WSAECONNREFUSED ? "Open 5" : "Open 1";
     return attempt;
+}
+
+// What is left of the whole connect's time, shared evenly by the addresses still to try: a
+// silent first address leaves the others their turn, and all of them end within the bound.
+std::chrono::milliseconds ShareOfTimeLeft(TClock::time_point deadline, size_t addressesLeft) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
+    if (left.count() <= 0)
+        return std::chrono::milliseconds(0);
+    return left / static_cast<int64_t>(addressesLeft);
 }
 
 } // namespace
@@ -67,7 +79,8 @@ void SetSocketsStarted(bool started) {
     FSocketsStarted = started;
 }
 
-TIPPort::TIPPort(const std::string& name) {
+TIPPort::TIPPort(const std::string& name, std::chrono::milliseconds connectLimit)
+    : FConnectLimit(connectLimit) {
     TIPName parsed = ParseIPName(name);
     FAddress = std::move(parsed.Host);
     FPortNumber = parsed.PortNumber;
@@ -98,11 +111,12 @@ bool TIPPort::Open() {
             RaiseError("Open", found != 0 ? found : WSANO_DATA);
     }
     // The first address that connects; when none does, the last one's failure tells why.
+    const TClock::time_point deadline = TClock::now() + FConnectLimit;
     TAttempt attempt;
-    for (TSockAddrIn& address : addresses) {
-        // Port number: only the low 16 bits reach connect.
-        address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber & 0xffff));
-        attempt = TryConnect(api, address);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        TSockAddrIn& address = addresses[i];
+        address.Port = HostToNetShort(static_cast<uint16_t>(FPortNumber));
+        attempt = TryConnect(api, address, ShareOfTimeLeft(deadline, addresses.size() - i));
         if (attempt.Socket != INVALID_SOCKET) {
             FSocket = attempt.Socket;
             FAccepted = 0;

@@ -4,15 +4,18 @@
 #include "Port.h"
 #include "platform/Sockets.h"
 
+#include <chrono>
 #include <string>
 
 // A printer reached over a raw TCP connection. The name is "address" or "address:port", the
 // address a dotted IPv4 address, a host name or an IPv6 address (see TIPName; port 9100 when
 // none is given). The connection is made at the first Read or Write, to the first of the
-// host's addresses that answers.
+// host's addresses that answers, within connectLimit for all of them together (after the
+// name's look-up, which has its own bound).
 class TIPPort final : public TPort {
 public:
-    explicit TIPPort(const std::string& name);
+    explicit TIPPort(const std::string& name,
+                     std::chrono::milliseconds connectLimit = ConnectTimeLimit);
     TIPPort(const TIPPort&) = delete;
     TIPPort& operator=(const TIPPort&) = delete;
     ~TIPPort() override;
@@ -44,6 +47,7 @@ private:
     std::string FAddress;
     int32_t FPortNumber = 9100;
     THostKind FHostKind = THostKind::Ipv4;
+    std::chrono::milliseconds FConnectLimit;
     // Bytes the current connection has taken. Only while it is 0 can a new connection carry
     // the job on without a gap or a duplicate at the printer.
     int64_t FAccepted = 0;

@@ -1,10 +1,13 @@
 #include "destinations/PrinterWindows.h"
 #include "CapturePrinter.h"
 #include "jobs/MacroJob.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
+#include "support/GiveUpHook.h"
 #include "support/MessageOf.h"
 #include "support/PrivateCupsd.h"
 #include "support/ScriptedSpooler.h"
+#include "support/SilentListener.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>
@@ -356,6 +359,50 @@ TEST_F(StoppedSchedulerTest, WriteGivenUpInAStallGoesOnWithNothingLostOrTwice) {
     destination.Close();
     ASSERT_TRUE(FPrinter.WaitForJobs(1));
     EXPECT_TRUE(FPrinter.Jobs().at(0) == bytes);
+}
+
+// A scheduler whose accept queue is full: a connect to it is never answered.
+class SilentSchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(FListener.Port(), 0);
+        cupsSetServer(("127.0.0.1:" + std::to_string(FListener.Port())).c_str());
+    }
+    void TearDown() override { cupsSetServer(nullptr); }
+    TSilentListener FListener;
+};
+
+TEST_F(SilentSchedulerTest, ConnectRunsTheHookAndEndsWhenGivenUpOrAtItsBound) {
+    using std::chrono::milliseconds;
+    const std::string unreachable = "The print scheduler cannot be reached at 127.0.0.1 (1722)";
+    const struct {
+        const char* What;
+        int GiveUpAt;
+        milliseconds Connect;
+        std::string End;
+    } cases[] = {{"given up", 5, milliseconds(5000), "Operation canceled (995)"},
+                 {"bound", 0, milliseconds(300), unreachable}};
+    for (const auto& c : cases) {
+        const auto spooler = NewSpoolerApi({c.Connect, milliseconds(60000), milliseconds(60000)});
+        const TScopedBackend<ISpoolerApi> inUse(*spooler);
+        // Given up: the wait ended at the call that gave up; else the hook ran until the bound.
+        const auto hookRanAsItShould = [&c](const TGiveUpHook& hook) {
+            return c.GiveUpAt != 0 ? hook.Calls() == c.GiveUpAt : hook.Calls() > 0;
+        };
+        {
+            TGiveUpHook hook(c.GiveUpAt);
+            TPrinterWindows destination("capture");
+            EXPECT_EQ(MessageOf([&] { destination.Open(); }), "Error Open capture. " + c.End)
+                << c.What;
+            EXPECT_TRUE(hookRanAsItShould(hook)) << c.What << ": " << hook.Calls();
+        }
+        TGiveUpHook hook(c.GiveUpAt);
+        EXPECT_TRUE(spooler->Printers().empty()) << c.What;
+        EXPECT_EQ(spooler->LastErrorText() + " (" + std::to_string(spooler->GetLastError()) + ")",
+                  c.End)
+            << c.What;
+        EXPECT_TRUE(hookRanAsItShould(hook)) << c.What << ": " << hook.Calls();
+    }
 }
 
 TEST_F(CupsSpoolerTest, PrinterListHoldsTheQueue) {

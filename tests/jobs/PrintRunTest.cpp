@@ -4,6 +4,7 @@
 #include "destinations/PrinterWindows.h"
 #include "jobs/MacroJob.h"
 #include "platform/Devices.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
@@ -227,14 +228,24 @@ TEST_F(PrintRunTest, CloseErrorFailsAGoodJobButAnAbortedJobKeepsItsOwnError) {
     EXPECT_EQ(sockets.Closes, 2);
 }
 
-TEST_F(PrintRunTest, EmptyAddressGivesANetworkPortWithNoAddress) {
+TEST_F(PrintRunTest, AddressWithoutHostOrWithAPortOutOfRangeIsRefusedBeforeConnecting) {
+    const struct {
+        const char* Address;
+        const char* Message;
+    } cases[] = {{"", "The network printer's address is missing"},
+                 {":9100", "The network printer's address is missing"},
+                 {"127.0.0.1:75535", "'75535' is not a valid port number (1 to 65535)"},
+                 {"127.0.0.1:0", "'0' is not a valid port number (1 to 65535)"}};
     TScriptedSockets sockets;
-    sockets.FailConnectWith = 10049;
     FWindow.PrinterPage = TPrinterPage::IpPrinter;
     FWindow.FileName = FDir.Write("a.prn", "abc");
-    EXPECT_EQ(MessageOfRun(FWindow), "Error Open 1 . Cannot assign requested address (10049)");
-    ASSERT_EQ(sockets.ConnectedTo.size(), 1u);
-    EXPECT_EQ(sockets.ConnectedTo[0].Address, 0xffffffffu);
+    for (const auto& c : cases) {
+        sockets.FailSocketWith = WSAEACCES; // should a socket be made, it connects nowhere
+        FWindow.Address = c.Address;
+        EXPECT_EQ(MessageOfRun(FWindow), c.Message) << c.Address;
+        EXPECT_FALSE(FWindow.Busy) << c.Address;
+    }
+    EXPECT_EQ(sockets.Sockets, 0);
 }
 
 } // namespace

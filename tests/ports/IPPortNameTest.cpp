@@ -4,9 +4,11 @@
 #include "ports/IPPort.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedSockets.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +77,27 @@ TEST(IPPortName, FirstAddressThatConnectsCarriesTheJob) {
     EXPECT_EQ(MessageOf([&] { nowhere.Write("x", 1, done); }),
               "Error Open 5 localhost. Connection refused (10061)");
     EXPECT_EQ(sockets.ConnectedTo.size(), 4u);
+}
+
+TEST(IPPortName, SilentAddressesShareOneBoundForTheWholeConnect) {
+    using std::chrono::milliseconds;
+    TSilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
+    TScriptedSockets sockets;
+    sockets.LookupAnswer.assign(4, Ipv4Loopback());
+    const milliseconds whole(400);
+    TIPPort port("printer.example:" + std::to_string(silent.Port()), whole);
+    int32_t done = -1;
+    EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+              "Error Open 1 printer.example. Connection timed out (10060)");
+    EXPECT_FALSE(port.Connected());
+    // Every address had its turn, and all the turns together stayed within the one bound.
+    ASSERT_EQ(sockets.Connects, 4);
+    milliseconds given(0);
+    for (const milliseconds limit : sockets.ConnectLimits)
+        given += limit;
+    EXPECT_LE(given, whole);
+    EXPECT_LE(sockets.ConnectLimits.front(), whole / 4);
 }
 
 TEST(IPPortName, AddressThatCannotBeFoundIsAnOpenErrorWithTheResolversReason) {

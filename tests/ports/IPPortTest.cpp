@@ -35,8 +35,7 @@ TEST(IPPort, NameGivesAddressAndPort) {
                  {"192.0.2.10:$FF", "192.0.2.10", 255, Ipv4},
                  {"0", "0", 9100, Ipv4},
                  {"255.255.255.255:1", "255.255.255.255", 1, Ipv4},
-                 {"", "", 9100, Ipv4},
-                 {":7", "", 7, Ipv4},
+                 {"192.0.2.10:65535", "192.0.2.10", 65535, Ipv4},
                  {"localhost", "localhost", 9100, Name},
                  {"printer.example:631", "printer.example", 631, Name},
                  {"192.0.2.300:9", "192.0.2.300", 9, Name},
@@ -55,7 +54,7 @@ TEST(IPPort, NameGivesAddressAndPort) {
     }
 }
 
-TEST(IPPort, MalformedPortTextIsAConversionError) {
+TEST(IPPort, MalformedPortTextOrAPortOutOfRangeIsAConversionError) {
     const struct {
         const char* Name;
         const char* Message;
@@ -64,7 +63,12 @@ TEST(IPPort, MalformedPortTextIsAConversionError) {
                  {"192.0.2.10:80:1", "'80:1' is not a valid integer value"},
                  {"printer.example:", "'' is not a valid integer value"},
                  {"[::1]:abc", "'abc' is not a valid integer value"},
-                 {"[::1]:", "'' is not a valid integer value"}};
+                 {"[::1]:", "'' is not a valid integer value"},
+                 {"127.0.0.1:75535", "'75535' is not a valid port number (1 to 65535)"},
+                 {"192.0.2.10:65536", "'65536' is not a valid port number (1 to 65535)"},
+                 {"192.0.2.10:0", "'0' is not a valid port number (1 to 65535)"},
+                 {"printer.example:-1", "'-1' is not a valid port number (1 to 65535)"},
+                 {"[::1]:$10000", "'$10000' is not a valid port number (1 to 65535)"}};
     TScriptedSockets sockets;
     for (const auto& c : cases) {
         EXPECT_THROW(TIPPort{c.Name}, EConvertError);
@@ -72,6 +76,17 @@ TEST(IPPort, MalformedPortTextIsAConversionError) {
     }
     EXPECT_EQ(sockets.Sockets, 0);
     EXPECT_EQ(sockets.Closes, 0);
+}
+
+TEST(IPPort, MissingAddressIsAPortErrorThatSaysSo) {
+    TScriptedSockets sockets;
+    for (const char* name : {"", ":7", ":abc", "[]", "[]:9100"}) {
+        EXPECT_THROW(TIPPort{name}, EPortError) << name;
+        EXPECT_EQ(MessageOf([&] { TIPPort port(name); }),
+                  "The network printer's address is missing")
+            << name;
+    }
+    EXPECT_EQ(sockets.Sockets, 0);
 }
 
 TEST(IPPort, ConstructionAndReleaseTouchNoNetwork) {
@@ -84,11 +99,11 @@ TEST(IPPort, ConstructionAndReleaseTouchNoNetwork) {
     EXPECT_EQ(sockets.Connects, 0);
 }
 
-TEST(IPPort, WritesReachThePrinterAndOnlyTheLow16BitsOfThePortCount) {
+TEST(IPPort, WritesReachThePrinter) {
     TCapturePrinter printer;
     const std::string bytes = PatternBytes(100000);
     {
-        TIPPort port("127.0.0.1:" + std::to_string(printer.Port() + 65536));
+        TIPPort port(Loopback(printer.Port()));
         WriteAll(port, bytes.substr(0, 1024));
         WriteAll(port, bytes.substr(1024));
         port.Close();

@@ -18,7 +18,7 @@ TEST(PortFactory, NameChoosesTheKindOfPort) {
     } cases[] = {{"IP:192.0.2.10", true, "192.0.2.10"},
                  {"ip:192.0.2.10", true, "192.0.2.10"},
                  {"Ip:192.0.2.10:800", true, "192.0.2.10"},
-                 {"iP:", true, ""},
+                 {"iP:[::1]", true, "::1"},
                  {"IP", false, "IP"},
                  {"LPT1", false, "LPT1"},
                  {"COM1", false, "COM1"},
@@ -79,7 +79,9 @@ struct TCleanupReporter : ISocketApi {
         return 0;
     }
     TSocket Socket(int, int, int) override { return INVALID_SOCKET; }
-    int Connect(TSocket, const TSockAddrIn&) override { return SOCKET_ERROR; }
+    int Connect(TSocket, const TSockAddrIn&, std::chrono::milliseconds) override {
+        return SOCKET_ERROR;
+    }
     int Send(TSocket, const void*, int32_t, int) override { return SOCKET_ERROR; }
     int Recv(TSocket, void*, int32_t, int) override { return SOCKET_ERROR; }
     int IoctlFionread(TSocket, uint32_t&) override { return SOCKET_ERROR; }

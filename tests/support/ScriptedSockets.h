@@ -25,6 +25,7 @@ public:
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
     int Shutdowns = 0, HardCloses = 0, Lookups = 0;
     std::vector<TSockAddrIn> ConnectedTo;
+    std::vector<std::chrono::milliseconds> ConnectLimits; // the time each Connect was given
 
     int WSAStartup(uint16_t) override {
         ++Startups;
@@ -40,12 +41,14 @@ public:
             return INVALID_SOCKET;
         return Real().Socket(family, type, protocol);
     }
-    int Connect(TSocket socket, const TSockAddrIn& address) override {
+    int Connect(TSocket socket, const TSockAddrIn& address,
+                std::chrono::milliseconds timeLimit) override {
         ++Connects;
         ConnectedTo.push_back(address);
+        ConnectLimits.push_back(timeLimit);
         if (Take(FailConnectWith))
             return SOCKET_ERROR;
-        return Real().Connect(socket, address);
+        return Real().Connect(socket, address, timeLimit);
     }
     int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
         ++Sends;

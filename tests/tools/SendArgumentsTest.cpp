@@ -78,6 +78,10 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
         {{"--macro", "5", "LPT1", "a.prn"}, "--macro sends no FILE: 'a.prn' is one too many"},
         {{"--list-printers", "LPT1"}, "--list-printers takes no other arguments"},
         {{"--list-printers", "-m", "5"}, "--list-printers takes no other arguments"},
+        {{"IP:192.0.2.10:65536", "a"}, "'65536' is not a valid port number (1 to 65535)"},
+        {{"IP:192.0.2.10:abc", "a"}, "'abc' is not a valid integer value"},
+        {{"IP:", "a"}, "The network printer's address is missing"},
+        {{"-m1", "IP:[]:9100"}, "The network printer's address is missing"},
     };
     for (const auto& c : cases) {
         try {
@@ -99,6 +103,10 @@ TEST(SendArguments, DestinationNamesTheKindOfPrinter) {
         {"IP:192.0.2.10", TKind::Network, "192.0.2.10", -1},
         {"ip:192.0.2.10:9101", TKind::Network, "192.0.2.10:9101", -1},
         {"IP:", TKind::Network, "", -1},
+        {"file:c.prn", TKind::Device, "c.prn", -1},
+        {"FILE:/tmp/x", TKind::Device, "/tmp/x", -1},
+        {"file:LPT1", TKind::Device, "./LPT1", -1},
+        {"file:ip:x", TKind::Device, "./ip:x", -1},
         {"spooler:Office Laser", TKind::Spooler, "Office Laser", -1},
         {"SPOOLER:x:y", TKind::Spooler, "x:y", -1},
         {"LPT1", TKind::Lpt, "LPT1", 0},

@@ -72,9 +72,42 @@ TEST(SendTool, DevicesTakeTheBytesByTheirNames) {
     EXPECT_EQ(viaName.Status, 0) << viaName.Err;
     EXPECT_EQ(ReadWholeFile(lpt), data);
     const std::string device = dir.Write("device", "");
-    const TProgramRun viaPath = Send({"--macro", "9", device});
+    const TProgramRun viaPath = Send({"--macro", "9", "file:" + device});
     EXPECT_EQ(viaPath.Status, 0) << viaPath.Err;
     EXPECT_EQ(ReadWholeFile(device), MacroInvocation(9));
+}
+
+TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
+    TTempDir dir;
+    const std::string b = PatternBytes(3000, 2);
+    const struct {
+        std::string Destination; // $ stands for the path of c.prn
+        int Status;
+        std::string Err;
+        bool Overwritten;
+    } cases[] = {
+        {"$", 2,
+         "kestrolyn-send: DESTINATION '$' is an existing file, not a printer (to write into it, "
+         "give it as 'file:$')\nTry 'kestrolyn-send --help' for more information.\n",
+         false},
+        {"file:$", 0, "", true},
+        {"/dev/null", 0, "", false}, // a character device stays a device
+    };
+    for (const auto& c : cases) {
+        const std::string cPath = dir.Write("c.prn", PatternBytes(5000, 1));
+        const std::string bPath = dir.Write("b.prn", b);
+        const auto withPath = [&cPath](std::string text) {
+            for (size_t at; (at = text.find('$')) != std::string::npos;)
+                text.replace(at, 1, cPath);
+            return text;
+        };
+        const TProgramRun run = Send({withPath(c.Destination), bPath});
+        EXPECT_EQ(run.Status, c.Status) << c.Destination << ": " << run.Err;
+        EXPECT_EQ(run.Err, withPath(c.Err)) << c.Destination;
+        EXPECT_TRUE(ReadWholeFile(cPath) == (c.Overwritten ? b : PatternBytes(5000, 1)))
+            << c.Destination;
+        EXPECT_TRUE(ReadWholeFile(bPath) == b) << c.Destination;
+    }
 }
 
 TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
@@ -91,6 +124,9 @@ TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
         {{}, 2, "kestrolyn-send: missing DESTINATION\n"},
         {{"--bogus", "LPT1", file}, 2, "kestrolyn-send: unknown option '--bogus'\n"},
         {{"--macro", "abc", "LPT1"}, 2, "kestrolyn-send: 'abc' is not a valid integer value\n"},
+        {{"IP:127.0.0.1:75535", file},
+         2,
+         "kestrolyn-send: '75535' is not a valid port number (1 to 65535)\n"},
         {{closedPort, dir.Path("missing.prn")},
          3,
          "kestrolyn-send: " + dir.Path("missing.prn") + ": File not found.\n"},
@@ -211,9 +247,9 @@ TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {
     const TProgramRun run = Send({"--help"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
-    for (const char* text :
-         {"--macro", "-m,", "--list-printers", "-l,", "--quiet", "-q,", "--help", "-h,",
-          "--version", "-V,", "  --  ", "IP:HOST[:PORT]", "LPT1", "spooler:NAME", "DEVICE"})
+    for (const char* text : {"--macro", "-m,", "--list-printers", "-l,", "--quiet", "-q,", "--help",
+                             "-h,", "--version", "-V,", "  --  ", "IP:HOST[:PORT]", "LPT1",
+                             "spooler:NAME", "DEVICE", "file:PATH"})
         EXPECT_NE(run.Out.find(text), std::string::npos) << text;
     for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
         EXPECT_NE(run.Out.find(std::string("\n") + status), std::string::npos) << status;

@@ -27,8 +27,9 @@ public:
     TSocket Socket(int family, int type, int protocol) override {
         return Real().Socket(family, type, protocol);
     }
-    int Connect(TSocket socket, const TSockAddrIn& address) override {
-        return Real().Connect(socket, address);
+    int Connect(TSocket socket, const TSockAddrIn& address,
+                std::chrono::milliseconds timeLimit) override {
+        return Real().Connect(socket, address, timeLimit);
     }
     int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {
         return Real().Recv(socket, buffer, count, flags);

@@ -28,7 +28,7 @@ protected:
         sin.Family = AF_INET_FAMILY;
         sin.Port = HostToNetShort(port);
         sin.Address = InetAddr(address);
-        return FApi.Connect(FSocket, sin);
+        return FApi.Connect(FSocket, sin, ConnectTimeLimit);
     }
 
     TStage FStage;

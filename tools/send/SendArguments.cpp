@@ -1,7 +1,14 @@
 #include "SendArguments.h"
 
+#include "platform/Devices.h"
 #include "platform/StrToInt.h"
 #include "platform/Text.h"
+#include "ports/IPName.h"
+#include "ports/Port.h"
+#include "ports/PortFactory.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -104,6 +111,31 @@ private:
     TSendRequest FRequest;
 };
 
+// The address is checked before any job starts, so that a wrong one is a usage error.
+void CheckNetworkAddress(const std::string& name) {
+    try {
+        ParseIPName(name);
+    } catch (const EConvertError& error) {
+        throw EUsageError(error.Message());
+    } catch (const EPortError& error) {
+        throw EUsageError(error.Message());
+    }
+}
+
+// Opening a regular file as the device empties it: "kestrolyn-send c.prn b.prn", with the
+// DESTINATION forgotten, would overwrite c.prn with b.prn. Only a name that leads to itself
+// counts; one the environment maps (KESTROLYN_DEVICE_<NAME>) was chosen on purpose.
+void CheckNotARegularFile(const TSendTarget& target) {
+    if (target.AsFile || DevicePath(target.Name) != target.Name)
+        return;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(target.Name, error))
+        throw EUsageError("DESTINATION '" + target.Name +
+                          "' is an existing file, not a printer (to write into it, give it as "
+                          "'file:" +
+                          target.Name + "')");
+}
+
 } // namespace
 
 TSendTarget ParseSendTarget(const std::string& destination) {
@@ -115,6 +147,12 @@ TSendTarget ParseSendTarget(const std::string& destination) {
     } else if (StartsWithAnyCase(destination, "SPOOLER:")) {
         target.Kind = TSendTarget::TKind::Spooler;
         target.Name = destination.substr(8);
+    } else if (StartsWithAnyCase(destination, "FILE:")) {
+        target.AsFile = true;
+        target.Name = destination.substr(5);
+        const bool relative = !target.Name.empty() && target.Name[0] != '/';
+        if (relative && (DevicePath(target.Name) != target.Name || IsNetworkPortName(target.Name)))
+            target.Name = "./" + target.Name;
     } else if (upper == "LPT1" || upper == "LPT2") {
         target.Kind = TSendTarget::TKind::Lpt;
         target.Name = upper;
@@ -149,6 +187,10 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
     if (request.Destination.empty())
         throw EUsageError("empty DESTINATION");
     request.Target = ParseSendTarget(request.Destination);
+    if (request.Target.Kind == TSendTarget::TKind::Network)
+        CheckNetworkAddress(request.Target.Name);
+    else if (request.Target.Kind == TSendTarget::TKind::Device)
+        CheckNotARegularFile(request.Target);
     request.Files.assign(operands.begin() + 1, operands.end());
     if (request.Macro && !request.Files.empty())
         throw EUsageError("--macro sends no FILE: '" + request.Files.front() + "' is one too many");

@@ -18,11 +18,13 @@ struct TSendTarget {
     // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name as given;
     // Spooler: the printer's name after "spooler:".
     std::string Name;
-    int LptIndex = -1; // 0 or 1 for LPT1 and LPT2
+    int LptIndex = -1;   // 0 or 1 for LPT1 and LPT2
+    bool AsFile = false; // a Device written as "file:PATH": a path, whatever kind of file
 };
 
-// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" (any letter case of the prefix),
-// LPT1 or LPT2 in any letter case, or else a device name or path as it is.
+// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" and "file:PATH" (any letter case
+// of the prefixes), LPT1 or LPT2 in any letter case, or else a device name or path as it is.
+// A file: path that another form would take for a name (LPT1, IP:x) is made to read as a path.
 TSendTarget ParseSendTarget(const std::string& destination);
 
 // What one command line asks for.
@@ -38,5 +40,7 @@ struct TSendRequest {
 };
 
 // Options may come anywhere before "--"; short ones may be bundled (-qm 5). --help and
-// --version win over everything else that was given. Raises EUsageError.
+// --version win over everything else that was given. Raises EUsageError, also for a network
+// address the port cannot take and for a DESTINATION that is an existing regular file not
+// written as "file:PATH" (a forgotten DESTINATION makes the first FILE one).
 TSendRequest ParseSendArguments(const std::vector<std::string>& arguments);

@@ -12,11 +12,13 @@ order given, or the invocation of the PCL macro number N stored in the printer. 
 first job that fails.
 
 DESTINATION is one of:
-  IP:HOST[:PORT]   a network printer's raw TCP port (PORT 9100 unless given)
+  IP:HOST[:PORT]   a network printer's raw TCP port (PORT 1 to 65535, 9100 if none)
   LPT1, LPT2       a parallel port)") +
            system.PortFiles + R"(
   DEVICE           any other device name or path, for example )" +
-           system.DeviceExample + R"(
+           system.DeviceExample + R"(;
+                   an existing regular file is refused, as it is likely a FILE
+  file:PATH        the file or device PATH, also a regular file (emptied first)
   spooler:NAME     the print spooler's printer NAME, as a raw document
 
 Options:

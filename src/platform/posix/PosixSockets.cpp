@@ -77,7 +77,8 @@ public:
         return fd;
     }
 
-    int Connect(TSocket socket, const TSockAddrIn& address) override {
+    int Connect(TSocket socket, const TSockAddrIn& address,
+                std::chrono::milliseconds timeLimit) override {
         // The designed-for platform refuses the unspecified address; Linux would connect to
         // this machine instead.
         if (IsUnspecifiedAddress(address))
@@ -91,7 +92,7 @@ public:
         // Interrupted or not, a non-blocking connect goes on by itself.
         if (errno != EINPROGRESS && errno != EINTR)
             return Fail();
-        const int waited = WaitReady(Fd(socket), POLLOUT, TWaitBound::After(ConnectTimeLimit));
+        const int waited = WaitReady(Fd(socket), POLLOUT, TWaitBound::After(timeLimit));
         if (waited != 0)
             return FailWith(waited);
         int error = 0;

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -41,19 +45,95 @@ std::string ConnectionFailureText(int error) {
     return std::string("The connection to the print scheduler failed: ") + std::strerror(error);
 }
 
+// One connect to the scheduler, shared by the thread that makes it and the caller that waits
+// for it: a caller that stopped waiting leaves it to the thread, which closes what it got.
+struct TPendingConnect {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Finished = false;
+    bool Left = false;
+    http_t* Http = nullptr;
+};
+
+void RunConnect(const std::shared_ptr<TPendingConnect>& pending, const std::string& server,
+                int port, http_encryption_t encryption, std::chrono::milliseconds limit) {
+    http_t* http = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
+                                static_cast<int>(limit.count()), nullptr);
+    std::unique_lock lock(pending->Mutex);
+    if (pending->Left) {
+        lock.unlock();
+        if (http)
+            httpClose(http);
+        return;
+    }
+    pending->Http = http;
+    pending->Finished = true;
+    pending->Changed.notify_all();
+}
+
+// Stops waiting for the connect; a connection that came meanwhile is closed.
+void LeaveConnect(TPendingConnect& pending, std::unique_lock<std::mutex>& lock) {
+    pending.Left = true;
+    http_t* const late = pending.Http;
+    pending.Http = nullptr;
+    lock.unlock();
+    if (late)
+        httpClose(late);
+}
+
+// Connects to the scheduler libcups is set up for. libcups looks the name up and connects
+// without running the wait hook, so that happens on a thread of its own while this one waits
+// in slices that run it; the wait ends within limit, or at once when the hook gives it up.
+http_t* ConnectToScheduler(std::chrono::milliseconds limit, TSpoolerFailure& failure) {
+    // libcups keeps these per thread: they are read on the caller's.
+    const std::string server = cupsServer();
+    failure.Code = RPC_S_SERVER_UNAVAILABLE;
+    failure.Text = "The print scheduler cannot be reached at " + server;
+    auto pending = std::make_shared<TPendingConnect>();
+    try {
+        std::thread(RunConnect, pending, server, ippPort(), cupsEncryption(), limit).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    const TWaitBound bound = TWaitBound::After(limit);
+    std::unique_lock lock(pending->Mutex);
+    for (;;) {
+        if (pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; })) {
+            // errno says nothing on a failure: libcups closes its sockets after it.
+            if (pending->Http)
+                failure = TSpoolerFailure{};
+            return pending->Http;
+        }
+        if (bound.Expired()) {
+            LeaveConnect(*pending, lock);
+            return nullptr;
+        }
+        lock.unlock();
+        TWaitVerdict verdict = TWaitVerdict::Abandon;
+        try {
+            verdict = RunWaitHook();
+        } catch (...) {
+            lock.lock();
+            LeaveConnect(*pending, lock);
+            throw;
+        }
+        lock.lock();
+        if (verdict == TWaitVerdict::Abandon) {
+            LeaveConnect(*pending, lock);
+            failure.Code = ERROR_OPERATION_ABORTED;
+            failure.Text = SystemTextForCode(ERROR_OPERATION_ABORTED);
+            return nullptr;
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TSchedulerConnection>
 TSchedulerConnection::Open(std::chrono::milliseconds connectLimit, TSpoolerFailure& failure) {
-    const char* server = cupsServer();
-    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                static_cast<int>(connectLimit.count()), nullptr);
-    // errno says nothing here: libcups closes its sockets after the failed connect.
-    if (!http) {
-        failure.Code = RPC_S_SERVER_UNAVAILABLE;
-        failure.Text = std::string("The print scheduler cannot be reached at ") + server;
+    http_t* http = ConnectToScheduler(connectLimit, failure);
+    if (!http)
         return nullptr;
-    }
     return std::unique_ptr<TSchedulerConnection>(new TSchedulerConnection(http, connectLimit));
 }
 
@@ -119,11 +199,15 @@ bool TSchedulerConnection::PrepareRequest() {
     if (!FReconnect)
         return true;
     FReconnect = false;
-    if (httpReconnect2(FHttp, static_cast<int>(FConnectLimit.count()), nullptr) != 0) {
-        Fail(RPC_S_SERVER_UNAVAILABLE,
-             std::string("The print scheduler cannot be reached at ") + cupsServer());
+    // A new connection rather than libcups' reconnect, whose connect no hook could end.
+    TSpoolerFailure failure;
+    http_t* http = ConnectToScheduler(FConnectLimit, failure);
+    if (!http) {
+        Fail(failure.Code, std::move(failure.Text));
         return false;
     }
+    httpClose(FHttp);
+    FHttp = http;
     httpSetTimeout(FHttp, SliceSeconds, OnWaitSlice, &FWait);
     return true;
 }

@@ -16,8 +16,9 @@
 // A connection whose talk failed stays failed: every later call fails with the same reason.
 class TSchedulerConnection {
 public:
-    // Connects to the scheduler libcups is set up for; nullptr, with the reason, when it
-    // cannot be reached within connectLimit.
+    // Connects to the scheduler libcups is set up for, running the wait hook meanwhile;
+    // nullptr, with the reason, when it cannot be reached within connectLimit or the hook gave
+    // the wait up (ERROR_OPERATION_ABORTED).
     static std::unique_ptr<TSchedulerConnection> Open(std::chrono::milliseconds connectLimit,
                                                       TSpoolerFailure& failure);
     TSchedulerConnection(const TSchedulerConnection&) = delete;

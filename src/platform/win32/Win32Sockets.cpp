@@ -144,7 +144,8 @@ public:
 
     // The unspecified address is no printer: Windows refuses it with WSAEADDRNOTAVAIL. Wine
     // passes it on to Linux, which connects to this machine instead, so it is refused here.
-    int Connect(TSocket socket, const TSockAddrIn& address) override {
+    int Connect(TSocket socket, const TSockAddrIn& address,
+                std::chrono::milliseconds timeLimit) override {
         if (IsUnspecifiedAddress(address))
             return FailWith(WSAEADDRNOTAVAIL);
         sockaddr_storage storage;
@@ -156,7 +157,7 @@ public:
             return 0;
         if (LastError() != WSAEWOULDBLOCK)
             return SOCKET_ERROR;
-        const int waited = WaitReady(s, TReady::Connect, TWaitBound::After(ConnectTimeLimit));
+        const int waited = WaitReady(s, TReady::Connect, TWaitBound::After(timeLimit));
         return waited == 0 ? 0 : FailWith(waited);
     }
 
