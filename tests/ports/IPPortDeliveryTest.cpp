@@ -150,7 +150,7 @@ public:
         address.Address = InetAddr("127.0.0.1");
         address.Port = HostToNetShort(port);
         FSocket = SocketApi().Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
-        if (SocketApi().Connect(FSocket, address) != 0)
+        if (SocketApi().Connect(FSocket, address, ConnectTimeLimit) != 0)
             return;
         TGiveUpHook blocked(20); // a printer that stops taking bytes blocks the send
         for (size_t at = 0; at < bytes.size();) {
