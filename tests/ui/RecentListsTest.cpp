@@ -45,7 +45,7 @@ TEST_F(RecentListsTest, MissingKeyLoadsNothingAndStoringCreatesIt) {
     QComboBox* box = NewBox();
     box->addItem(QStringLiteral("stale"));
     box->setEditText(QStringLiteral("typed"));
-    LoadRecentList(*box, PortListKey);
+    EXPECT_TRUE(LoadRecentList(*box, PortListKey)); // no store yet: nothing stored, all loaded
     EXPECT_EQ(box->count(), 0);
     EXPECT_EQ(box->currentText(), QStringLiteral("typed"));
     box->addItem(QStringLiteral("192.0.2.10"));
