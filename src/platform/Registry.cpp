@@ -6,7 +6,8 @@
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
     CloseKey();
     TRegKey key = 0;
-    if (RegistryApi().OpenKey(path, canCreate, key) != 0)
+    FLastError = RegistryApi().OpenKey(path, canCreate, key);
+    if (FLastError != 0)
         return false;
     FCurrentKey = key;
     return true;
@@ -21,7 +22,8 @@ void TRegistry::CloseKey() noexcept {
 std::string TRegistry::ReadString(const std::string& name) {
     IRegistryApi& api = RegistryApi();
     uint32_t type = REG_NONE, size = 0;
-    if (api.QueryValueInfo(FCurrentKey, name, type, size) != 0)
+    FLastError = api.QueryValueInfo(FCurrentKey, name, type, size);
+    if (FLastError != 0)
         return {};
     if (size == 0)
         return {};

@@ -23,8 +23,14 @@ public:
     std::string ReadString(const std::string& name);
     // Stores text as REG_SZ with one zero byte after it.
     void WriteString(const std::string& name, const std::string& value);
+    // The Windows error code of the last OpenKey or ReadString: 0, ERROR_FILE_NOT_FOUND for a
+    // key or value that does not exist, another code when the store could not be asked (another
+    // program holds its lock, it cannot be read). Only the last tells nothing about what is
+    // stored.
+    int32_t LastError() const { return FLastError; }
 
 private:
     TRootKey FRootKey = TRootKey::HKEY_LOCAL_MACHINE;
     TRegKey FCurrentKey = 0;
+    int32_t FLastError = 0;
 };

@@ -22,6 +22,17 @@ TWaitVerdict RunWaitHook() {
     return hook();
 }
 
+TScopedWaitDeadline::TScopedWaitDeadline(std::chrono::milliseconds limit) {
+    const TWaitBound bound = TWaitBound::After(limit);
+    FOuter = SetWaitHook([this, bound] {
+        if (bound.Expired())
+            return TWaitVerdict::Abandon;
+        // A copy: the outer hook may run a handler that installs hooks of its own.
+        const TWaitHook outer = FOuter;
+        return outer ? outer() : TWaitVerdict::Continue;
+    });
+}
+
 std::chrono::milliseconds TWaitBound::NextSlice() const {
     if (!FBounded)
         return WaitSlice;

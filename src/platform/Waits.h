@@ -31,6 +31,20 @@ private:
     TWaitHook FPrevious;
 };
 
+// One bound shared by every wait in its scope: once the limit has passed since it was made,
+// each wait is given up at its next slice. The hook it replaces still runs while the limit
+// lasts, and is back when the scope ends.
+class TScopedWaitDeadline {
+public:
+    explicit TScopedWaitDeadline(std::chrono::milliseconds limit);
+    TScopedWaitDeadline(const TScopedWaitDeadline&) = delete;
+    TScopedWaitDeadline& operator=(const TScopedWaitDeadline&) = delete;
+    ~TScopedWaitDeadline() { SetWaitHook(std::move(FOuter)); }
+
+private:
+    TWaitHook FOuter;
+};
+
 // A bound on one wait: a deadline, or none.
 class TWaitBound {
 public:

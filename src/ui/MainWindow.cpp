@@ -20,6 +20,16 @@
 TForm1* Form1 = nullptr;
 bool PrintOnDrop = false;
 
+namespace {
+
+// How long the three recent lists together may wait for a store that another program keeps
+// locked: at start the window opens with empty lists after it, at the end the program ends
+// after it with nothing stored. A copy storing its own lists holds the lock for milliseconds.
+constexpr std::chrono::milliseconds LoadingListsLimit{2000};
+constexpr std::chrono::milliseconds StoringListsLimit{3000};
+
+} // namespace
+
 TForm1::TForm1() {
     BuildFromDescription();
     ConnectHandlers();
@@ -33,7 +43,12 @@ TForm1::TForm1() {
 TForm1::~TForm1() {
     // From here on no wait may run this window's message loop or be given up.
     SetWaitHook(std::move(FPreviousWaitHook));
-    RunGuarded([this] { FormDestroy(this); });
+    try {
+        FormDestroy(this);
+    } catch (const std::exception&) {
+        // No box: the window is gone, nobody would answer it and the program would never end.
+        // A store that cannot be written keeps what it held before this run.
+    }
     if (MainJobWindow() == this)
         SetMainJobWindow(nullptr);
     if (Form1 == this)
@@ -55,9 +70,12 @@ void TForm1::FormCreate(QObject*) {
     // The printer list is asked for when its page is first shown: a slow scheduler never
     // delays the window.
     JobSelectPageControl->setCurrentWidget(PrintFile);
-    LoadRecentList(*IpPortName, PortListKey);
-    LoadRecentList(*MacroToInvoke, MacroListKey);
-    LoadRecentList(*FileToPrint->ComboBox(), FileListKey);
+    {
+        const TScopedWaitDeadline bound(LoadingListsLimit);
+        FPortListLoaded = LoadRecentList(*IpPortName, PortListKey);
+        FMacroListLoaded = LoadRecentList(*MacroToInvoke, MacroListKey);
+        FFileListLoaded = LoadRecentList(*FileToPrint->ComboBox(), FileListKey);
+    }
     FileToPrint->SetFileName(QString());
     IpPortName->setEditText(QString());
     FFirstActivation = true;
@@ -88,9 +106,14 @@ void TForm1::FillPrinterList() {
 }
 
 void TForm1::FormDestroy(QObject*) {
-    SaveRecentList(*IpPortName, PortListKey);
-    SaveRecentList(*MacroToInvoke, MacroListKey);
-    SaveRecentList(*FileToPrint->ComboBox(), FileListKey);
+    const TScopedWaitDeadline bound(StoringListsLimit);
+    // A list the store could not give at the start would replace the entries it holds.
+    if (FPortListLoaded)
+        SaveRecentList(*IpPortName, PortListKey);
+    if (FMacroListLoaded)
+        SaveRecentList(*MacroToInvoke, MacroListKey);
+    if (FFileListLoaded)
+        SaveRecentList(*FileToPrint->ComboBox(), FileListKey);
 }
 
 void TForm1::FormActivate(QObject*) {

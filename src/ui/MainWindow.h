@@ -113,6 +113,10 @@ private:
     void AskToCancelForClose();
 
     TWaitHook FPreviousWaitHook;
+    // Which recent lists hold what the store held at creation; only those are stored at the end.
+    bool FPortListLoaded = false;
+    bool FMacroListLoaded = false;
+    bool FFileListLoaded = false;
     bool FShownOnce = false;
     int FHandlerDepth = 0;
     bool FQuitPending = false;

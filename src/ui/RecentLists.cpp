@@ -1,6 +1,7 @@
 #include "RecentLists.h"
 
 #include "Local8Bit.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@ constexpr int StoredEntries = 11;
 
 } // namespace
 
-void LoadRecentList(QComboBox& comboBox, const std::string& keyPath) {
+bool LoadRecentList(QComboBox& comboBox, const std::string& keyPath) {
     const QString text = comboBox.currentText();
     comboBox.clear();
     // Clearing and the first item added would replace the edit text: put it back on every exit.
@@ -37,13 +38,17 @@ void LoadRecentList(QComboBox& comboBox, const std::string& keyPath) {
     TRegistry registry;
     registry.SetRootKey(TRegistry::TRootKey::HKEY_LOCAL_MACHINE);
     if (!registry.OpenKey(keyPath, false))
-        return;
+        return registry.LastError() == ERROR_FILE_NOT_FOUND;
+    bool complete = true;
     for (int n = 0; n < StoredEntries; ++n) {
         const std::string entry = registry.ReadString(std::to_string(n));
+        complete =
+            complete && (registry.LastError() == 0 || registry.LastError() == ERROR_FILE_NOT_FOUND);
         if (!entry.empty())
             comboBox.addItem(FromLocal8Bit(entry));
     }
     registry.CloseKey();
+    return complete;
 }
 
 void SaveRecentList(QComboBox& comboBox, const std::string& keyPath) {

@@ -2,6 +2,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
+#include "support/PermissionBits.h"
 #include "support/TempRegistry.h"
 
 #include <chrono>
@@ -158,24 +159,120 @@ TEST(Registry, MissingFoldersOfTheStoreAreCreatedPrivate) {
 }
 
 TEST(Registry, OverlongValueIsSkippedWhileTheValuesAroundItLoad) {
-    TTempRegistry store;
-    const std::string longest(MaxRegistryValueSize - 1, 'x');
-    store.Put(Key, "0", REG_SZ, std::string("before\0", 7));
-    store.Put(Key, "1", REG_SZ, longest + '\0');
-    store.Put(Key, "2", REG_SZ, longest + "y" + '\0');
-    store.Put(Key, "3", REG_SZ, std::string(size_t{8} * 1024 * 1024, 'z'));
-    store.Put(Key, "4", REG_SZ, std::string("after\0", 6));
+    using TStoredAs = TTempRegistry::TStoredAs;
+    for (const TStoredAs storedAs : {TStoredAs::Blob, TStoredAs::Text}) {
+        const char* const what = storedAs == TStoredAs::Text ? "text" : "blob";
+        TTempRegistry store;
+        const std::string longest(MaxRegistryValueSize - 1, 'x');
+        store.Put(Key, "0", REG_SZ, std::string("before\0", 7), storedAs);
+        store.Put(Key, "1", REG_SZ, longest + '\0', storedAs);
+        store.Put(Key, "2", REG_SZ, longest + "y" + '\0', storedAs);
+        store.Put(Key, "3", REG_SZ, std::string(size_t{8} * 1024 * 1024, 'z'), storedAs);
+        store.Put(Key, "4", REG_SZ, std::string("after\0", 6), storedAs);
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(Key, false));
+        sqlite3_memory_highwater(1);
+        const sqlite3_int64 before = sqlite3_memory_used();
+        EXPECT_EQ(registry.ReadString("0"), "before") << what;
+        EXPECT_TRUE(registry.ReadString("1") == longest) << what; // 64 KiB with its zero byte
+        EXPECT_TRUE(registry.ReadString("2").empty()) << what;
+        EXPECT_TRUE(registry.ReadString("3").empty()) << what;
+        EXPECT_EQ(registry.ReadString("4"), "after") << what;
+        // The 8 MiB value was never brought into memory.
+        EXPECT_LT(sqlite3_memory_highwater(0) - before, 1024 * 1024) << what;
+    }
+}
+
+TEST(Registry, StoreBehindSymlinkedFoldersIsReadAndWritten) {
+    TTempDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("dotfiles").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.Path("dotfiles/kestrolyn").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.Path("home").c_str(), 0700), 0);
+    // ~/.config kept elsewhere and linked into place, the store's own folder linked once more.
+    ASSERT_EQ(::symlink(dir.Path("dotfiles").c_str(), dir.Path("home/.config").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("dotfiles/kestrolyn").c_str(), dir.Path("linked").c_str()), 0);
+    const struct {
+        const char* What;
+        std::string Store;
+    } cases[] = {
+        {"the configuration folder linked", dir.Path("home/.config/kestrolyn/registry.sqlite3")},
+        {"the store's folder linked", dir.Path("linked/registry.sqlite3")},
+    };
+    for (const auto& c : cases) {
+        ::setenv("KESTROLYN_REGISTRY", c.Store.c_str(), 1);
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(Key, true)) << c.What;
+            registry.WriteString("0", c.What);
+        }
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(Key, false)) << c.What;
+        EXPECT_EQ(registry.ReadString("0"), c.What);
+    }
+    ::unsetenv("KESTROLYN_REGISTRY");
+    // Both went to the one store at the links' end.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path("dotfiles/kestrolyn/registry.sqlite3")));
+    EXPECT_TRUE(StoreIntact(dir.Path("dotfiles/kestrolyn/registry.sqlite3")));
+}
+
+// What a process that may only read the store sees of it: the text of value "0", and whether
+// storing could open the key and write.
+std::string SeenWithPermissionBits() {
+    std::string seen;
     TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(Key, false));
-    sqlite3_memory_highwater(1);
-    const sqlite3_int64 before = sqlite3_memory_used();
-    EXPECT_EQ(registry.ReadString("0"), "before");
-    EXPECT_TRUE(registry.ReadString("1") == longest); // 64 KiB with its zero byte: still read
-    EXPECT_TRUE(registry.ReadString("2").empty());
-    EXPECT_TRUE(registry.ReadString("3").empty());
-    EXPECT_EQ(registry.ReadString("4"), "after");
-    // The 8 MiB value was never brought into memory.
-    EXPECT_LT(sqlite3_memory_highwater(0) - before, 1024 * 1024);
+    seen += registry.OpenKey(Key, false) ? "read " + registry.ReadString("0") : "not read";
+    if (!registry.OpenKey(Key, true))
+        return seen + ", not opened for storing";
+    try {
+        registry.WriteString("0", "overwritten");
+        return seen + ", written";
+    } catch (const ERegistryException& e) {
+        return seen + ", " + e.Message();
+    }
+}
+
+TEST(Registry, ReadOnlyStoreIsReadAndNeverWritten) {
+    const struct {
+        const char* What;
+        mode_t File, Folder;
+        const char* Seen;
+    } cases[] = {
+        {"read-only file", 0444, 0755, "read entry, not opened for storing"},
+        {"read-only folder", 0644, 0555, "read entry, Failed to set data for '0'"},
+        {"both", 0444, 0555, "read entry, not opened for storing"},
+    };
+    for (const auto& c : cases) {
+        TTempRegistry store;
+        store.Put(Key, "0", REG_SZ, std::string("entry\0", 6));
+        const std::string before = ReadWholeFile(store.Path());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child gives up root's power over the permission bits first.
+            std::string seen = "skip";
+            if (HonourPermissionBits(store.Dir().Path())) {
+                ::chmod(store.Path().c_str(), c.File);
+                ::chmod(store.Dir().Path().c_str(), c.Folder);
+                seen = SeenWithPermissionBits();
+            }
+            const ssize_t written = ::write(pipeFds[1], seen.data(), seen.size());
+            ::_exit(written == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        std::string seen;
+        char buffer[256];
+        for (ssize_t got = 0; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<size_t>(got));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::chmod(store.Dir().Path().c_str(), 0700);
+        if (seen == "skip")
+            GTEST_SKIP() << "the permission bits do not hold here, even without root's overrides";
+        EXPECT_EQ(seen, c.Seen) << c.What;
+        EXPECT_EQ(ReadWholeFile(store.Path()), before) << c.What;
+    }
 }
 
 using TClock = std::chrono::steady_clock;

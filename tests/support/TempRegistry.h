@@ -20,9 +20,13 @@ public:
     std::string Path() const { return FDir.Path("registry.sqlite3"); }
     const TTempDir& Dir() const { return FDir; }
 
+    // How SQLite keeps a value's bytes: the program writes blobs, another program may write text.
+    enum class TStoredAs { Blob, Text };
+
     // Puts a value straight into the store, as another program might have left it. The store
     // and the key are made by the store's own code, so that the tables are the program's.
-    void Put(const std::string& key, const std::string& name, int type, const std::string& data) {
+    void Put(const std::string& key, const std::string& name, int type, const std::string& data,
+             TStoredAs storedAs = TStoredAs::Blob) {
         TRegKey handle = 0;
         if (TRegistryBackend::Real().OpenKey(key, true, handle) != 0)
             throw std::runtime_error("cannot create the key " + key);
@@ -32,8 +36,12 @@ public:
                                "VALUES((SELECT id FROM reg_keys WHERE path = ?1), ?2, ?3, ?4)",
                                key, name);
         sqlite3_bind_int(insert.St, 3, type);
-        sqlite3_bind_blob(insert.St, 4, data.data(), static_cast<int>(data.size()),
-                          SQLITE_TRANSIENT);
+        if (storedAs == TStoredAs::Text)
+            sqlite3_bind_text(insert.St, 4, data.data(), static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_blob(insert.St, 4, data.data(), static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT);
         if (sqlite3_step(insert.St) != SQLITE_DONE)
             throw std::runtime_error("cannot store the value " + name);
     }

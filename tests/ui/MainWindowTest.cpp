@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, DestroyingTheWindowStoresTheListsInOrder) {
     EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
-TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterIt) {
+TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterItWithoutABox) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
     w.IpPortName->addItem("192.0.2.10");
@@ -157,11 +157,39 @@ TEST_F(MainWindowTest, FailedStoreSkipsTheListsAfterIt) {
     TFailingRegistry failing;
     failing.FailSetOf = "0";
     FWindow.reset();
-    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Failed to set data for '0'"});
+    // The window is gone: a box would be left with nobody to answer it.
+    EXPECT_TRUE(FBoxes.Shown.empty());
     TRegistry registry;
     EXPECT_TRUE(registry.OpenKey(PortListKey, false)); // created, then the write failed
     EXPECT_FALSE(registry.OpenKey(MacroListKey, false));
     EXPECT_FALSE(registry.OpenKey(FileListKey, false));
+}
+
+TEST_F(MainWindowTest, ListsALockedStoreDidNotGiveNeverReplaceItsEntries) {
+    TScriptedSpooler spooler;
+    PutList(PortListKey, {"192.0.2.10", "192.0.2.11"});
+    PutList(MacroListKey, {"5"});
+    PutList(FileListKey, {"/tmp/a.prn"});
+    TForm1* w = nullptr;
+    {
+        TStoreLock lock(FStore.Path()); // another program's, while the window is created
+        ASSERT_TRUE(lock.Held());
+        w = &NewWindow();
+    }
+    QComboBox* const lists[] = {w->IpPortName, w->MacroToInvoke, w->FileToPrint->ComboBox()};
+    const QString entered[] = {"192.0.2.20", "7", "/tmp/b.prn"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lists[i]->count(), 0) << i;
+        // An entry of this run, as Print adds it.
+        lists[i]->setEditText(entered[i]);
+        PromoteRecentEntry(*lists[i]);
+    }
+    FWindow.reset();
+    EXPECT_EQ(FStore.Stored(PortListKey, "0"), std::string("192.0.2.10\0", 11));
+    EXPECT_EQ(FStore.Stored(PortListKey, "1"), std::string("192.0.2.11\0", 11));
+    EXPECT_EQ(FStore.Stored(MacroListKey, "0"), std::string("5\0", 2));
+    EXPECT_EQ(FStore.Stored(FileListKey, "0"), std::string("/tmp/a.prn\0", 11));
+    EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
 TEST_F(MainWindowTest, ExitClosesAndCancelOnlySetsTheRequest) {

@@ -1,6 +1,7 @@
 #include "CapturePrinter.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "support/PermissionBits.h"
 #include "support/TempRegistry.h"
 #include "ui/RecentLists.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <thread>
@@ -126,6 +128,52 @@ TEST(Process, UnusableStoreStartsWithEmptyListsSilentlyAndStaysAsItWas) {
         EXPECT_EQ(RunProgram({"-CLOSE"}, path), 0) << path;
         EXPECT_EQ(contents(path), before) << path;
     }
+}
+
+TEST(Process, StoreLockedOverTheEndDelaysItOnlyBriefly) {
+    TTempRegistry store;
+    store.Put(PortListKey, "0", 1, std::string("192.0.2.99\0", 11));
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    const std::string file = store.Dir().Write("a.prn", PatternBytes(3000, 1));
+    TChildProcess program(
+        {KESTROLYN_BINARY, "-IP", "127.0.0.1:" + std::to_string(printer.Port()), file, "-CLOSE"},
+        {"QT_QPA_PLATFORM=offscreen", "KESTROLYN_REGISTRY=" + store.Path()});
+    // The run has begun, so the lists were loaded; another program now keeps the store locked
+    // past the program's end.
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    const std::string before = ReadWholeFile(store.Path());
+    TStoreLock lock(store.Path());
+    ASSERT_TRUE(lock.Held());
+    printer.SetPaused(false);
+    // Storing gives up after a few seconds for the three lists together.
+    EXPECT_EQ(program.Wait(std::chrono::seconds(15)), 0);
+    lock.Release();
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Jobs().at(0), ReadWholeFile(file));
+    EXPECT_EQ(ReadWholeFile(store.Path()), before);
+}
+
+TEST(Process, ReadOnlyStoreFolderEndsACloseRunWithoutABox) {
+    TTempRegistry store;
+    store.Put(PortListKey, "0", 1, std::string("192.0.2.99\0", 11));
+    const std::string before = ReadWholeFile(store.Path());
+    const std::string folder = store.Dir().Path();
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // Restores the folder's mode on every way out, so that it can be removed.
+    const std::unique_ptr<const char, void (*)(const char*)> restore(
+        folder.c_str(), [](const char* path) { ::chmod(path, 0700); });
+    const std::vector<std::string> probe =
+        WithPermissionBits({"/bin/sh", "-c", "! touch \"$0\" 2>/dev/null", folder + "/probe"});
+    if (probe.empty() || TChildProcess(probe).Wait(std::chrono::seconds(10)) != 0)
+        GTEST_SKIP() << "the permission bits do not hold here, even without root's overrides";
+    // The stored entry is loaded, and storing it back fails: the folder takes no journal.
+    TChildProcess program(WithPermissionBits({KESTROLYN_BINARY, "-CLOSE"}),
+                          {"QT_QPA_PLATFORM=offscreen", "KESTROLYN_REGISTRY=" + store.Path()});
+    // An error box would wait for a person: the bounded run would then fail.
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0) << program.Err();
+    EXPECT_EQ(ReadWholeFile(store.Path()), before);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 #include "support/FailingRegistry.h"
+#include "support/GiveUpHook.h"
 #include "support/TempRegistry.h"
 
 #include <QComboBox>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST_F(RecentListsTest, MissingKeyLoadsNothingAndStoringCreatesIt) {
     QComboBox* box = NewBox();
     box->addItem(QStringLiteral("stale"));
     box->setEditText(QStringLiteral("typed"));
-    LoadRecentList(*box, PortListKey);
+    EXPECT_TRUE(LoadRecentList(*box, PortListKey)); // no store yet: nothing stored, all loaded
     EXPECT_EQ(box->count(), 0);
     EXPECT_EQ(box->currentText(), QStringLiteral("typed"));
     box->addItem(QStringLiteral("192.0.2.10"));
@@ -143,6 +145,45 @@ TEST_F(RecentListsTest, UnusableStoreLoadsAndStoresSilently) {
         SaveRecentList(*box, PortListKey);
     }
     EXPECT_EQ(ReadWholeFile(garbage), "not a store\n");
+}
+
+TEST_F(RecentListsTest, ListIsLoadedOnlyWhenTheStoreAnswered) {
+    PutString(0, "a");
+    // The real store, with another program taking its lock before or after the key is opened.
+    struct TLockingRegistry : TFailingRegistry {
+        enum class TWhen { Never, BeforeOpen, AfterOpen } When = TWhen::Never;
+        std::string Path;
+        std::optional<TStoreLock> Lock;
+        int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
+            if (When == TWhen::BeforeOpen)
+                Lock.emplace(Path);
+            const int32_t rc = TFailingRegistry::OpenKey(path, create, key);
+            if (When == TWhen::AfterOpen)
+                Lock.emplace(Path);
+            return rc;
+        }
+    };
+    using TWhen = TLockingRegistry::TWhen;
+    const struct {
+        TWhen When;
+        bool Loaded;
+        QStringList Items;
+    } cases[] = {
+        {TWhen::Never, true, {"a"}},
+        {TWhen::BeforeOpen, false, {}},
+        {TWhen::AfterOpen, false, {}}, // the key opened, its values unread
+    };
+    for (const auto& c : cases) {
+        TLockingRegistry registry;
+        registry.When = c.When;
+        registry.Path = FStore.Path();
+        const TGiveUpHook hook(1); // the wait for the lock ends at its first slice
+        QComboBox* box = NewBox();
+        EXPECT_EQ(LoadRecentList(*box, PortListKey), c.Loaded) << static_cast<int>(c.When);
+        EXPECT_EQ(Items(*box), c.Items) << static_cast<int>(c.When);
+        EXPECT_EQ(registry.Lock.has_value(), c.When != TWhen::Never);
+        EXPECT_TRUE(!registry.Lock || registry.Lock->Held());
+    }
 }
 
 TEST_F(RecentListsTest, PromoteMovesTheTextToTheTopOnce) {

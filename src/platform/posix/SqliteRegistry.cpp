@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -58,6 +57,10 @@ public:
     }
     int Step() { return FStatement ? sqlite3_step(FStatement) : SQLITE_ERROR; }
     int64_t Int(int column) { return sqlite3_column_int64(FStatement, column); }
+    std::string Text(int column) {
+        const auto* text = sqlite3_column_text(FStatement, column);
+        return text ? reinterpret_cast<const char*>(text) : std::string();
+    }
     std::string Blob(int column) {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, column));
         const int size = sqlite3_column_bytes(FStatement, column);
@@ -160,13 +163,18 @@ struct TStore {
     TDatabase Db;
 };
 
-// Opens the store read-write, for loading or, with create, for storing. A file that exists but
-// is not a store is never written to.
-std::unique_ptr<TStore> OpenStore(bool create) {
+// Opens the store: read-only for loading, so that a store this user may only read still gives
+// its lists; read-write with create for storing. A file that exists but is not a store is never
+// written to. Symbolic links are followed, in the folders and for the file: a configuration
+// folder kept elsewhere and linked into place is common.
+std::unique_ptr<TStore> OpenStore(bool create, int32_t& error) {
     const std::string path = RegistryStorePath();
     const bool existed = FileExists(path);
+    // No store yet: as a key that does not exist.
+    error = ERROR_FILE_NOT_FOUND;
     if (!existed && !create)
         return nullptr;
+    error = ERROR_CANTOPEN;
     if (!existed) {
         // The store's own folder, and those above it, as a fresh account may lack them.
         const auto slash = path.rfind('/');
@@ -178,11 +186,12 @@ std::unique_ptr<TStore> OpenStore(bool create) {
     store->LockWait.OneBound = !create;
     store->LockWait.Bound = TWaitBound::After(store->LockWait.Limit);
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int access = !create   ? SQLITE_OPEN_READONLY
+                       : existed ? SQLITE_OPEN_READWRITE
+                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, access | SQLITE_OPEN_NOMUTEX, nullptr);
     store->Db.reset(raw);
-    if (rc != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0)
+    if (rc != SQLITE_OK || (create && sqlite3_db_readonly(raw, "main") != 0))
         return nullptr;
     sqlite3_busy_handler(raw, WaitForLock, &store->LockWait);
     if (HasStoreTables(raw))
@@ -193,11 +202,17 @@ std::unique_ptr<TStore> OpenStore(bool create) {
     return store;
 }
 
-std::optional<int64_t> FindKey(sqlite3* db, const std::string& path) {
+// The key's id; ERROR_FILE_NOT_FOUND when there is no such key, ERROR_CANTREAD when the store
+// did not answer (locked by another copy beyond the bound): then nothing is known about the key.
+int32_t FindKey(sqlite3* db, const std::string& path, int64_t& id) {
     TStatement query(db, "SELECT id FROM reg_keys WHERE path = ?1");
-    if (query.Bind(1, path).Step() != SQLITE_ROW)
-        return std::nullopt;
-    return query.Int(0);
+    const int rc = query.Bind(1, path).Step();
+    if (rc == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW)
+        return ERROR_CANTREAD;
+    id = query.Int(0);
+    return 0;
 }
 
 // Creates the key and every key above it.
@@ -213,6 +228,80 @@ bool CreateKeyPath(sqlite3* db, const std::string& path) {
     return true;
 }
 
+// A read transaction, ended on every way out: what is read inside it is one version of the
+// store, whatever other copies write meanwhile.
+class TReadTransaction {
+public:
+    explicit TReadTransaction(sqlite3* db) : FDb(db), FBegun(Execute(db, "BEGIN")) {}
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+    ~TReadTransaction() {
+        if (FBegun && !Execute(FDb, "COMMIT"))
+            Execute(FDb, "ROLLBACK");
+    }
+    bool Begun() const { return FBegun; }
+
+private:
+    sqlite3* FDb;
+    bool FBegun;
+};
+
+struct TBlobCloser {
+    void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+using TBlob = std::unique_ptr<sqlite3_blob, TBlobCloser>;
+
+// A value's type and size, and its bytes when data is given. A value longer than
+// MaxRegistryValueSize counts as missing and is never read: its size comes from the record's
+// header through a blob handle, which reads none of the value. length() would do so for a blob
+// only; a text value it reads whole, to count its characters.
+int32_t ReadValue(sqlite3* db, int64_t keyId, const std::string& name, uint32_t& type,
+                  uint32_t& size, std::string* data) {
+    const TReadTransaction transaction(db);
+    if (!transaction.Begun())
+        return ERROR_CANTREAD;
+    TStatement query(db, "SELECT rowid, type, typeof(data) FROM reg_values "
+                         "WHERE key_id = ?1 AND name = ?2");
+    const int rc = query.Bind(1, keyId).Bind(2, name).Step();
+    if (rc == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW)
+        return ERROR_CANTREAD;
+    const int64_t row = query.Int(0);
+    const auto valueType = static_cast<uint32_t>(query.Int(1));
+    const std::string storage = query.Text(2);
+    std::string bytes;
+    size_t length = 0;
+    if (storage == "text" || storage == "blob") {
+        sqlite3_blob* raw = nullptr;
+        const int opened = sqlite3_blob_open(db, "main", "reg_values", "data", row, 0, &raw);
+        const TBlob blob(raw);
+        if (opened != SQLITE_OK)
+            return ERROR_CANTREAD;
+        const int stored = sqlite3_blob_bytes(raw);
+        if (stored < 0 || static_cast<uint32_t>(stored) > MaxRegistryValueSize)
+            return ERROR_FILE_NOT_FOUND;
+        length = static_cast<size_t>(stored);
+        if (data) {
+            bytes.resize(length);
+            if (stored > 0 && sqlite3_blob_read(raw, bytes.data(), stored, 0) != SQLITE_OK)
+                return ERROR_CANTREAD;
+        }
+    } else {
+        // A number (or nothing) that another program stored: its text form, a few bytes.
+        TStatement number(db, "SELECT CAST(data AS BLOB) FROM reg_values WHERE rowid = ?1");
+        if (number.Bind(1, row).Step() != SQLITE_ROW)
+            return ERROR_CANTREAD;
+        bytes = number.Blob(0);
+        length = bytes.size();
+    }
+    type = valueType;
+    size = static_cast<uint32_t>(length);
+    if (data)
+        *data = std::move(bytes);
+    return 0;
+}
+
 struct TOpenKey {
     std::unique_ptr<TStore> Store;
     int64_t Id;
@@ -224,41 +313,33 @@ class TSqliteRegistryApi final : public IRegistryApi {
 public:
     int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
         const std::string normalized = NormalizedPath(path);
-        std::unique_ptr<TStore> store = OpenStore(create);
+        int32_t error = 0;
+        std::unique_ptr<TStore> store = OpenStore(create, error);
         if (!store)
-            return ERROR_CANTOPEN;
+            return error;
         sqlite3* db = store->Db.get();
-        std::optional<int64_t> id = FindKey(db, normalized);
-        if (!id && create) {
+        int64_t id = 0;
+        error = FindKey(db, normalized, id);
+        if (error == ERROR_FILE_NOT_FOUND && create) {
             if (!InWriteTransaction(db, [&] { return CreateKeyPath(db, normalized); }))
                 return ERROR_CANTWRITE;
-            id = FindKey(db, normalized);
+            error = FindKey(db, normalized, id);
         }
-        if (!id)
-            return ERROR_FILE_NOT_FOUND;
-        auto open = std::make_shared<TOpenKey>(TOpenKey{std::move(store), *id});
+        if (error != 0)
+            return error;
+        auto open = std::make_shared<TOpenKey>(TOpenKey{std::move(store), id});
         std::lock_guard guard(FMutex);
         key = ++FLastHandle;
         FKeys.emplace(key, std::move(open));
         return 0;
     }
 
-    // The size is asked of SQLite without reading the data.
     int32_t QueryValueInfo(TRegKey key, const std::string& name, uint32_t& type,
                            uint32_t& size) override {
         const std::shared_ptr<TOpenKey> open = Find(key);
         if (!open)
             return ERROR_INVALID_HANDLE;
-        TStatement query(open->Store->Db.get(), "SELECT type, length(data) FROM reg_values "
-                                                "WHERE key_id = ?1 AND name = ?2");
-        const int rc = query.Bind(1, open->Id).Bind(2, name).Step();
-        if (rc == SQLITE_DONE || (rc == SQLITE_ROW && query.Int(1) > MaxRegistryValueSize))
-            return ERROR_FILE_NOT_FOUND;
-        if (rc != SQLITE_ROW)
-            return ERROR_CANTREAD;
-        type = static_cast<uint32_t>(query.Int(0));
-        size = static_cast<uint32_t>(query.Int(1));
-        return 0;
+        return ReadValue(open->Store->Db.get(), open->Id, name, type, size, nullptr);
     }
 
     int32_t QueryValueData(TRegKey key, const std::string& name, uint32_t& type,
@@ -266,20 +347,8 @@ public:
         const std::shared_ptr<TOpenKey> open = Find(key);
         if (!open)
             return ERROR_INVALID_HANDLE;
-        TStatement query(open->Store->Db.get(),
-                         "SELECT type, data FROM reg_values "
-                         "WHERE key_id = ?1 AND name = ?2 AND length(data) <= ?3");
-        const int rc = query.Bind(1, open->Id)
-                           .Bind(2, name)
-                           .Bind(3, static_cast<int64_t>(MaxRegistryValueSize))
-                           .Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_FILE_NOT_FOUND;
-        if (rc != SQLITE_ROW)
-            return ERROR_CANTREAD;
-        type = static_cast<uint32_t>(query.Int(0));
-        data = query.Blob(1);
-        return 0;
+        uint32_t size = 0;
+        return ReadValue(open->Store->Db.get(), open->Id, name, type, size, &data);
     }
 
     int32_t SetValue(TRegKey key, const std::string& name, uint32_t type,
