@@ -65,9 +65,10 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
 
 } // namespace
 
-void SendFile(TPrinterObj& destination, const std::string& fileName) {
+void SendFile(TPrinterObj& destination, const std::string& fileName,
+              std::chrono::milliseconds stallBound) {
     TJobWindow& window = *MainJobWindow();
-    TUntypedFile file;
+    TUntypedFile file(stallBound);
     file.Open(fileName);
     try {
         SendBlocks(destination, file, window);
