@@ -14,6 +14,7 @@ public:
     void Close() override;
     void Abort() noexcept override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+    void CheckFileToSend(const std::string& fileName) const override;
 
     const std::string& PortName() const noexcept { return FPortName; }
     IPort* Port() const noexcept { return FPort.get(); }

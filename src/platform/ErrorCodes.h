@@ -13,6 +13,9 @@ enum : int {
     ERROR_ACCESS_DENIED = 5,
     ERROR_INVALID_HANDLE = 6,
     ERROR_NOT_ENOUGH_MEMORY = 8,
+    // A printer that is off-line or reports an error; one out of paper. Both pass.
+    ERROR_NOT_READY = 21,
+    ERROR_OUT_OF_PAPER = 28,
     ERROR_SHARING_VIOLATION = 32,
     // The print job was deleted or given up in the spooler.
     ERROR_PRINT_CANCELLED = 63,
