@@ -29,6 +29,9 @@ public:
     // file): opening the device would empty the file and the job would print what is left of
     // it. Asked before Open; opens nothing.
     virtual void CheckFileToSend(const std::string& /*fileName*/) const {}
+    // What the printer reported while the last Write waited, when the user gave that wait up
+    // (out of paper, off-line); empty when it reported nothing.
+    virtual std::string PrinterState() const { return {}; }
 };
 
 // The whole text in one Write; bytes the destination does not take are dropped silently.

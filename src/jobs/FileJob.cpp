@@ -16,18 +16,22 @@ int Percentage(int64_t total, int64_t size) {
     return static_cast<int>(std::min<int64_t>(total * 100 / size, 100));
 }
 
-// A confirmed cancel ends the job; an unconfirmed one is forgotten.
-void HonourCancel(TJobWindow& window) {
+// A confirmed cancel ends the job; an unconfirmed one is forgotten. A cancel given while the
+// printer said it was not ready (out of paper, off-line) says so.
+void HonourCancel(TJobWindow& window, const TPrinterObj& destination) {
     if (!window.CancelRequested())
         return;
-    if (window.ConfirmCancel())
-        throw Exception("Canceled by user");
+    if (window.ConfirmCancel()) {
+        const std::string state = destination.PrinterState();
+        throw Exception(state.empty() ? "Canceled by user" : "Canceled by user (" + state + ")");
+    }
     window.SetCancelRequested(false);
 }
 
 // The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
 // up asks, as after a Write, and the read goes on unless the cancel is confirmed.
-int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {
+int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window,
+                  const TPrinterObj& destination) {
     for (;;) {
         try {
             return file.BlockRead(block, FileJobBlockSize);
@@ -35,7 +39,7 @@ int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {
             if (e.ErrorCode() != ERROR_OPERATION_ABORTED)
                 throw;
         }
-        HonourCancel(window);
+        HonourCancel(window, destination);
     }
 }
 
@@ -46,7 +50,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     // The end is where reading brings nothing: a size taken at the start can be wrong both ways
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
     for (;;) {
-        const int32_t n = ReadBlock(file, block, window);
+        const int32_t n = ReadBlock(file, block, window, destination);
         if (n == 0)
             break;
         for (int32_t taken = 0; taken < n;) {
@@ -58,7 +62,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
             total += done;
             window.SetProgress(Percentage(total, size));
             window.ProcessMessages();
-            HonourCancel(window);
+            HonourCancel(window, destination);
         }
     }
 }

@@ -106,6 +106,7 @@ void TLptPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     EnsureOpen();
     IDeviceApi& api = DeviceApi();
+    FPrinterState.clear();
     const auto* bytes = static_cast<const char*>(buffer);
     using TClock = std::chrono::steady_clock;
     auto stalledSince = TClock::now();
@@ -134,6 +135,8 @@ void TLptPort::Write(const void* buffer, int32_t count, int32_t& done) {
         }
         std::this_thread::sleep_for(std::min<TClock::duration>(left, WaitSlice));
         if (RunWaitHook() == TWaitVerdict::Abandon) {
+            // A cancel's message says why the printer took nothing.
+            FPrinterState = FName + ": " + SysErrorMessage(static_cast<int>(code));
             done = n;
             return;
         }

@@ -27,6 +27,7 @@ public:
     void Close() override;
     // Releases at once, dropping what the device still queues; never raises.
     void Abort() noexcept override { Release(); }
+    std::string PrinterState() const override { return FPrinterState; }
 
     void Open();
     void EnsureOpen();
@@ -44,6 +45,7 @@ private:
     std::chrono::milliseconds FStallBound{DeviceStallBound};
     std::string FName;
     bool FTimeoutsSet = false;
+    std::string FPrinterState;
 };
 
 // Write time-out constant: five minutes on the NT family, one second elsewhere.

@@ -336,4 +336,32 @@ TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
     ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
+// A printer out of paper holds the job up: the user is asked, No goes on waiting, and Yes
+// ends the job with a message that says what the printer reported.
+TEST_F(PrintRunTest, CancelWhileThePrinterIsOutOfPaperSaysSo) {
+    TFifoReader fifo(FDir.Path("lpt1"));
+    ASSERT_TRUE(fifo.IsOpen());
+    ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    FWindow.Lpt = 0;
+    FWindow.FileName = FDir.Write("job.prn", PatternBytes(3000));
+    TScriptedDevices devices;
+    devices.NotReadyWith = ERROR_OUT_OF_PAPER;
+    devices.NotReadyWrites = -1;
+    int calls = 0;
+    TScopedWaitHook hook([&] {
+        ++calls;
+        if (calls == 3 || calls == 6)
+            FWindow.Cancel = true; // Cancel pressed during the wait
+        return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+    });
+    FWindow.Answers = {false, true};
+    EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user (LPT1: The printer is out of paper)");
+    EXPECT_EQ(FWindow.Questions, 2);
+    EXPECT_EQ(calls, 6);
+    EXPECT_EQ(fifo.Drain(), "");
+    EXPECT_FALSE(FWindow.Busy);
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
+}
+
 } // namespace

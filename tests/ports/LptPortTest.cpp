@@ -325,6 +325,8 @@ TEST_F(LptPortTest, PrinterOutOfPaperOrOffLineIsWaitedFor) {
             EXPECT_EQ(hook.Calls(), c.GiveUpAt);
         }
         EXPECT_EQ(Drain(), c.Done == 5 ? "hello" : "");
+        // Kept for a cancel's message only when the user gave the wait up.
+        EXPECT_EQ(port.PrinterState(), c.GiveUpAt != 0 ? "LPT1: The printer is out of paper" : "");
     }
 }
 

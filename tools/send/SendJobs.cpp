@@ -23,6 +23,7 @@ public:
     void CheckFileToSend(const std::string& fileName) const override {
         FDestination->CheckFileToSend(fileName);
     }
+    std::string PrinterState() const override { return FDestination->PrinterState(); }
 
 private:
     std::unique_ptr<TPrinterObj> FDestination;
