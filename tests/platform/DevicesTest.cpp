@@ -343,16 +343,16 @@ TEST(Devices, PrinterPortStatesComeAsNotReadyCodes) {
     const auto api = CreatePosixDeviceApi(calls);
     TTempDir dir;
     TFifoReader fifo(dir.Path("lp"));
-    // /dev/null is a character device that is neither a terminal nor a FIFO: a printer port
-    // as far as the backend can tell, and harmless to open.
+    // /dev/full is a character device that is neither a terminal nor a FIFO: a printer port
+    // as far as the backend can tell, harmless to open, and nothing else locks it.
     const struct {
         std::string Path;
         int Errno;
         uint32_t Code;
         std::string Text;
     } cases[] = {
-        {"/dev/null", ENOSPC, ERROR_OUT_OF_PAPER, "The printer is out of paper"},
-        {"/dev/null", EIO, ERROR_NOT_READY, "The printer is off-line or not ready"},
+        {"/dev/full", ENOSPC, ERROR_OUT_OF_PAPER, "The printer is out of paper"},
+        {"/dev/full", EIO, ERROR_NOT_READY, "The printer is off-line or not ready"},
         {fifo.Path(), ENOSPC, ERROR_DISK_FULL, "No space left on device"},
         {fifo.Path(), EIO, ERROR_IO_DEVICE, "Input/output error"},
     };
