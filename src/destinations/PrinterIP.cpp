@@ -1,5 +1,6 @@
 #include "PrinterIP.h"
 
+#include "platform/Devices.h"
 #include "ports/PortFactory.h"
 
 bool TPrinterIP::Open() {
@@ -17,4 +18,15 @@ void TPrinterIP::Abort() noexcept {
 
 void TPrinterIP::Write(const void* buffer, int32_t count, int32_t& done) {
     FPort->Write(buffer, count, done);
+}
+
+void TPrinterIP::CheckFileToSend(const std::string& fileName) const {
+    if (IsNetworkPortName(FPortName))
+        return;
+    const std::string path = DevicePath(FPortName);
+    if (!IsSameFile(fileName, path))
+        return;
+    const std::string device = path == FPortName ? FPortName : FPortName + " (" + path + ")";
+    throw EPortError("Cannot send " + fileName + " to " + device +
+                     ": the file is that device itself, and opening it would empty the file");
 }

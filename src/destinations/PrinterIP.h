@@ -14,6 +14,8 @@ public:
     void Close() override;
     void Abort() noexcept override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+    void CheckFileToSend(const std::string& fileName) const override;
+    std::string PrinterState() const override { return FPort ? FPort->PrinterState() : ""; }
 
     const std::string& PortName() const noexcept { return FPortName; }
     IPort* Port() const noexcept { return FPort.get(); }

@@ -25,6 +25,13 @@ public:
     // Offers count bytes; done is how many the destination took, possibly fewer, possibly 0
     // (fewer only when the user gave up a wait: see IPort).
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
+    // Raises when the file is this destination itself (a device name that leads to that very
+    // file): opening the device would empty the file and the job would print what is left of
+    // it. Asked before Open; opens nothing.
+    virtual void CheckFileToSend(const std::string& /*fileName*/) const {}
+    // What the printer reported while the last Write waited, when the user gave that wait up
+    // (out of paper, off-line); empty when it reported nothing.
+    virtual std::string PrinterState() const { return {}; }
 };
 
 // The whole text in one Write; bytes the destination does not take are dropped silently.

@@ -18,7 +18,8 @@ int Percentage(int64_t total, int64_t size) {
 
 // The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
 // up asks, as after a Write, and the read goes on unless the cancel is confirmed.
-int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {
+int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window,
+                  const TPrinterObj& destination) {
     for (;;) {
         try {
             return file.BlockRead(block, FileJobBlockSize);
@@ -26,7 +27,7 @@ int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window) {
             if (e.ErrorCode() != ERROR_OPERATION_ABORTED)
                 throw;
         }
-        HonourCancel(window);
+        HonourCancel(window, destination.PrinterState());
     }
 }
 
@@ -37,7 +38,7 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     // The end is where reading brings nothing: a size taken at the start can be wrong both ways
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
     for (;;) {
-        const int32_t n = ReadBlock(file, block, window);
+        const int32_t n = ReadBlock(file, block, window, destination);
         if (n == 0)
             break;
         for (int32_t taken = 0; taken < n;) {
@@ -49,16 +50,17 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
             total += done;
             window.SetProgress(Percentage(total, size));
             window.ProcessMessages();
-            HonourCancel(window);
+            HonourCancel(window, destination.PrinterState());
         }
     }
 }
 
 } // namespace
 
-void SendFile(TPrinterObj& destination, const std::string& fileName) {
+void SendFile(TPrinterObj& destination, const std::string& fileName,
+              std::chrono::milliseconds stallBound) {
     TJobWindow& window = *MainJobWindow();
-    TUntypedFile file;
+    TUntypedFile file(stallBound);
     file.Open(fileName);
     try {
         SendBlocks(destination, file, window);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "destinations/PrinterObj.h"
+#include "platform/UntypedFile.h"
 
 #include <string>
 
@@ -8,6 +9,8 @@
 constexpr int32_t FileJobBlockSize = 1024;
 
 // Sends the file unchanged to an open destination, moving the main window's progress bar and
-// honouring a confirmed cancel after every Write. Raises EInOutError for the file,
-// the destination's errors, and Exception "Canceled by user".
-void SendFile(TPrinterObj& destination, const std::string& fileName);
+// honouring a confirmed cancel after every Write. Raises EInOutError for the file (code 1460
+// when a pipe's writer sent nothing for stallBound), the destination's errors, and Exception
+// "Canceled by user" (followed by what the printer reported, when it held the wait up).
+void SendFile(TPrinterObj& destination, const std::string& fileName,
+              std::chrono::milliseconds stallBound = FileStallBound);

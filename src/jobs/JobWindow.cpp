@@ -16,10 +16,12 @@ void SetMainJobWindow(TJobWindow* window) {
     TheMainJobWindow = window;
 }
 
-void HonourCancel(TJobWindow& window) {
+void HonourCancel(TJobWindow& window, const std::string& printerState) {
     if (!window.CancelRequested())
         return;
-    if (window.ConfirmCancel())
-        throw Exception("Canceled by user");
+    if (window.ConfirmCancel()) {
+        throw Exception(printerState.empty() ? "Canceled by user"
+                                             : "Canceled by user (" + printerState + ")");
+    }
     window.SetCancelRequested(false);
 }

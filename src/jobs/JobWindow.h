@@ -40,4 +40,5 @@ void SetMainJobWindow(TJobWindow* window);
 
 // After each Write of a job: a cancel the user asked for is asked about ("Do you want to
 // cancel"); Yes raises Exception "Canceled by user", No forgets the request and the job goes on.
-void HonourCancel(TJobWindow& window);
+// A cancel given while the printer said it was not ready (out of paper, off-line) says so.
+void HonourCancel(TJobWindow& window, const std::string& printerState = {});

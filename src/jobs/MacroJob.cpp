@@ -36,6 +36,6 @@ void SendMacro(TPrinterObj& destination, int32_t macroNumber) {
             continue;
         }
         window->ProcessMessages();
-        HonourCancel(*window);
+        HonourCancel(*window, destination.PrinterState());
     }
 }

@@ -73,6 +73,9 @@ template <typename TStep> void CancellableStep(TJobWindow& window, TStep step) {
 void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
     if (!destination)
         return;
+    // Before the device is opened: opening it would already have emptied the file.
+    if (window.ActiveJobPage() == TJobPage::PrintFile)
+        destination->CheckFileToSend(window.FileNameToPrint());
     bool opened = false;
     CancellableStep(window, [&] { opened = destination->Open(); });
     if (!opened)

@@ -10,6 +10,10 @@
 using THandle = intptr_t;
 constexpr THandle INVALID_HANDLE_VALUE = -1;
 
+// How long a device may take no byte before a wait for it fails, when its write time-out
+// does not say.
+constexpr uint32_t DeviceStallBound = 300000;
+
 // Communication time-outs in milliseconds.
 struct TCommTimeouts {
     uint32_t ReadIntervalTimeout = 0;
@@ -31,6 +35,13 @@ public:
     // is no failure: the call succeeds with the bytes moved until then.
     virtual bool ReadFile(THandle handle, void* buffer, int32_t count, int32_t& done) = 0;
     virtual bool WriteFile(THandle handle, const void* buffer, int32_t count, int32_t& done) = 0;
+    // Waits until what the device still queues has gone to the printer (a pipe's unread bytes,
+    // a terminal's output queue), in slices running the wait hook. Fails with ERROR_TIMEOUT
+    // when the queue did not shrink for the device's write time-out constant (DeviceStallBound
+    // when none was set), with ERROR_OPERATION_ABORTED when the hook gives the wait up. A
+    // device that cannot tell what it still queues succeeds at once.
+    virtual bool FlushFileBuffers(THandle handle) = 0;
+    // Releases the device at once: what a terminal still queues is dropped, never waited for.
     virtual bool CloseHandle(THandle handle) = 0;
     virtual bool GetCommTimeouts(THandle handle, TCommTimeouts& timeouts) = 0;
     virtual bool SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) = 0;
@@ -52,3 +63,7 @@ inline IDeviceApi& DeviceApi() {
 // Where a device name leads: KESTROLYN_DEVICE_<NAME> if set, LPTn -> /dev/lp(n-1),
 // COMn -> /dev/ttyS(n-1), any other name is a path.
 std::string DevicePath(const std::string& name);
+
+// Whether the two names lead to the same file (the same file, a hard link or a symbolic link
+// to it); false when either cannot be looked at.
+bool IsSameFile(const std::string& first, const std::string& second);

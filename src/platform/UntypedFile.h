@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,11 +12,16 @@
 // Opening never waits. Reading a pipe or other non-regular file waits for its writer in slices
 // running the wait hook (Waits.h), for as long as the writer keeps it open; a FIFO that nobody
 // has opened for writing yet is waited for the same way. A wait the hook gives up raises
-// EInOutError with ERROR_OPERATION_ABORTED and loses nothing: the next read goes on.
+// EInOutError with ERROR_OPERATION_ABORTED and loses nothing: the next read goes on. A wait
+// in which nothing came for the stall bound raises EInOutError with ERROR_TIMEOUT.
 // Failures raise EInOutError with the code in Windows numbering.
+// How long a pipe's writer may send nothing before the read fails.
+constexpr std::chrono::milliseconds FileStallBound{300000};
+
 class TUntypedFile {
 public:
     TUntypedFile() = default;
+    explicit TUntypedFile(std::chrono::milliseconds stallBound) : FStallBound(stallBound) {}
     TUntypedFile(const TUntypedFile&) = delete;
     TUntypedFile& operator=(const TUntypedFile&) = delete;
     ~TUntypedFile();
@@ -36,6 +42,7 @@ private:
     bool RefillWaiting();
     bool WriterGone();
 
+    std::chrono::milliseconds FStallBound = FileStallBound;
     int FFd = -1;
     bool FRegular = true;
     bool FFifo = false;

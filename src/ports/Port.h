@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // Every failure of a port and of the port factory.
 class EPortError : public Exception {
@@ -27,6 +28,9 @@ public:
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
     virtual void Close() = 0;
     virtual void Abort() noexcept = 0;
+    // What the printer reported while the last Write waited, when the user gave that wait up
+    // ("LPT1: The printer is out of paper"); empty when it reported nothing.
+    virtual std::string PrinterState() const { return {}; }
 };
 
 // The lock that makes each Read and Write of one port exclusive; its owner may enter again.

@@ -9,9 +9,13 @@
 #include "support/TempDir.h"
 
 #include <climits>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -180,6 +184,62 @@ TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar) {
     };
     EXPECT_THROW(SendFile(FDestination, FDir.Write("f.prn", PatternBytes(1500))), Exception);
     EXPECT_EQ(FWindow.Progress, (std::vector<int>{68, 0}));
+}
+
+// A pipe whose writer stops sending: the job ends after the stall bound with an error, and
+// the destination keeps what came before.
+TEST_F(FileJobTest, FifoWhoseWriterStallsEndsAtTheStallBound) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int keepOpen = ::open(path.c_str(), O_RDWR); // a writer that never writes more
+    ASSERT_GE(keepOpen, 0);
+    ASSERT_EQ(::write(keepOpen, "abc", 3), 3);
+    // The test's own bound, ten seconds of slices: then the user cancels.
+    int rounds = 0;
+    TScopedWaitHook hook([&] {
+        FWindow.Cancel = ++rounds >= 1000;
+        return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+    });
+    FWindow.Answers = {true};
+    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, path, std::chrono::milliseconds(50)); }),
+              "I/O error 1460");
+    EXPECT_EQ(FDestination.Taken, "abc");
+    EXPECT_EQ(FWindow.Progress.back(), 0);
+    ::close(keepOpen);
+}
+
+// A writer that pauses and then goes on: a read that came short is not the end.
+TEST_F(FileJobTest, FifoWhoseWriterPausesIsSentWhole) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string first = PatternBytes(3000, 1), second = PatternBytes(5000, 2);
+    std::mutex mutex;
+    std::condition_variable waiting;
+    bool readerWaits = false;
+    // The hook runs while the job waits for more: once the first part went out, the writer
+    // goes on.
+    TScopedWaitHook hook([&] {
+        std::lock_guard guard(mutex);
+        readerWaits = FDestination.Taken.size() == first.size();
+        waiting.notify_one();
+        return TWaitVerdict::Continue;
+    });
+    std::thread writer([&] {
+        // Should the job stop reading early, the write fails instead of ending the tests.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        std::ofstream out(path, std::ios::binary);
+        out << first << std::flush;
+        std::unique_lock lock(mutex);
+        waiting.wait_for(lock, std::chrono::seconds(10), [&] { return readerWaits; });
+        out << second;
+    });
+    SendFile(FDestination, path);
+    writer.join();
+    EXPECT_TRUE(readerWaits);
+    EXPECT_EQ(FDestination.Taken, first + second);
 }
 
 } // namespace

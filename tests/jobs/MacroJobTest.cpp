@@ -78,9 +78,10 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     TPrinterIP parallel("LPT2");
     ASSERT_TRUE(parallel.Open());
     SendMacro(parallel, 5);
-    parallel.Close();
+    // Read before Close: Close waits until the reader has taken every byte.
     char buffer[128];
     const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    parallel.Close();
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))),
               MacroInvocation(5));
     ::close(reader);

@@ -6,17 +6,22 @@
 #include "platform/Devices.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
+#include "platform/Waits.h"
 #include "ports/IPPort.h"
 #include "ports/LptPort.h"
 #include "support/FakeJobWindow.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
+#include "support/ScriptedDevices.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
+#include "support/TestDevices.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -286,6 +291,87 @@ TEST_F(PrintRunTest, WaitGivenUpInOpenOrCloseIsTheUsersCancel) {
             << inOpen;
         EXPECT_FALSE(FWindow.Busy);
     }
+}
+
+// The file to print is the parallel device itself, by its own name or another one: opening
+// the device would empty the file. Nothing is opened; the message names both.
+TEST_F(PrintRunTest, FileThatIsTheDeviceItselfIsRefusedBeforeTheDeviceOpens) {
+    const std::string file = FDir.Write("job.prn", PatternBytes(70000));
+    const std::string hard = FDir.Path("hard-link");
+    const std::string soft = FDir.Path("symbolic-link");
+    ASSERT_EQ(::link(file.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), soft.c_str()), 0);
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    FWindow.Lpt = 0;
+    FWindow.FileName = file;
+    for (const std::string& device : {file, hard, soft}) {
+        ::setenv("KESTROLYN_DEVICE_LPT1", device.c_str(), 1);
+        TScriptedDevices devices;
+        std::string expected = "Cannot send " + file;
+        expected += " to LPT1 (" + device;
+        expected += "): the file is that device itself, and opening it would empty the file";
+        EXPECT_EQ(MessageOfRun(FWindow), expected);
+        EXPECT_EQ(devices.Opens, 0);
+        EXPECT_EQ(ReadWholeFile(file), PatternBytes(70000));
+        EXPECT_FALSE(FWindow.Busy);
+    }
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
+}
+
+// A FIFO as LPT1 whose reader never reads: the bytes sit in the pipe, so the run ends in an
+// error, not in success; a Cancel during that wait is the user's cancel.
+TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
+    TFifoReader fifo(FDir.Path("lpt1"));
+    ASSERT_TRUE(fifo.IsOpen());
+    ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    FWindow.Lpt = 0;
+    FWindow.FileName = FDir.Write("job.prn", PatternBytes(3000));
+    for (const bool cancel : {false, true}) {
+        TScriptedDevices devices;
+        devices.ShortWriteTimeout = cancel ? 300000 : 50;
+        int calls = 0;
+        TScopedWaitHook hook([&] {
+            FWindow.Cancel = cancel && ++calls == 3; // Cancel pressed during the wait
+            return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+        });
+        EXPECT_EQ(MessageOfRun(FWindow),
+                  cancel ? "Canceled by user"
+                         : "Error close LPT1. The printer did not take every byte written: " +
+                               SysErrorMessage(ERROR_TIMEOUT));
+        EXPECT_EQ(devices.Flushes, 1);
+        EXPECT_EQ(fifo.Drain(), PatternBytes(3000));
+        EXPECT_FALSE(FWindow.Busy);
+    }
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
+}
+
+// A printer out of paper holds the job up: the user is asked, No goes on waiting, and Yes
+// ends the job with a message that says what the printer reported.
+TEST_F(PrintRunTest, CancelWhileThePrinterIsOutOfPaperSaysSo) {
+    TFifoReader fifo(FDir.Path("lpt1"));
+    ASSERT_TRUE(fifo.IsOpen());
+    ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+    FWindow.PrinterPage = TPrinterPage::LptPrinter;
+    FWindow.Lpt = 0;
+    FWindow.FileName = FDir.Write("job.prn", PatternBytes(3000));
+    TScriptedDevices devices;
+    devices.NotReadyWith = ERROR_OUT_OF_PAPER;
+    devices.NotReadyWrites = -1;
+    int calls = 0;
+    TScopedWaitHook hook([&] {
+        ++calls;
+        if (calls == 3 || calls == 6)
+            FWindow.Cancel = true; // Cancel pressed during the wait
+        return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+    });
+    FWindow.Answers = {false, true};
+    EXPECT_EQ(MessageOfRun(FWindow), "Canceled by user (LPT1: The printer is out of paper)");
+    EXPECT_EQ(FWindow.Questions, 2);
+    EXPECT_EQ(calls, 6);
+    EXPECT_EQ(fifo.Drain(), "");
+    EXPECT_FALSE(FWindow.Busy);
+    ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 } // namespace

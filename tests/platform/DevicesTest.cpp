@@ -1,5 +1,6 @@
 #include "platform/Devices.h"
 #include "platform/ErrorCodes.h"
+#include "platform/Text.h"
 #include "platform/Waits.h"
 #include "platform/posix/PosixDevices.h"
 #include "support/GiveUpHook.h"
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -239,6 +241,146 @@ TEST(Devices, LastErrorIsKeptPerThreadAndSettable) {
     EXPECT_EQ(api.GetLastError(), 1234u);
     EXPECT_FALSE(api.CloseHandle(987654));
     EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
+}
+
+// What a device still queues after the last write is waited for before the job counts as
+// delivered. A FIFO's unread bytes are the reader's own to take; the test's hook plays the
+// reader. Each case: the bytes the reader takes at each hook call (0: none), the device's
+// write time-out, the call at which the user gives up (0: never), and the outcome.
+TEST(Devices, FlushWaitsUntilTheFifosReaderTookEveryByte) {
+    const struct {
+        size_t TakePerCall;
+        uint32_t Timeout;
+        int GiveUpAt;
+        uint32_t Error; // 0: the flush succeeds
+    } cases[] = {
+        {40, 300000, 0, 0},
+        // One byte a slice takes far longer than the time-out: progress keeps the wait going.
+        {1, 50, 0, 0},
+        {0, 50, 0, ERROR_TIMEOUT},
+        {0, 300000, 3, Aborted},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        TFifoReader fifo(dir.Path("lp"));
+        IDeviceApi& api = TDeviceBackend::Real();
+        const THandle device = api.CreateFile(fifo.Path());
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(api.SetCommTimeouts(device, WriteTimeout(c.Timeout)));
+        const std::string data = PatternBytes(40);
+        int32_t done = 0;
+        ASSERT_TRUE(api.WriteFile(device, data.data(), 40, done));
+        std::string taken;
+        TGiveUpHook hook(c.GiveUpAt, [&] {
+            if (c.TakePerCall > 0)
+                taken += fifo.Read(c.TakePerCall);
+        });
+        EXPECT_EQ(api.FlushFileBuffers(device), c.Error == 0) << c.TakePerCall;
+        if (c.Error != 0) {
+            EXPECT_EQ(api.GetLastError(), c.Error);
+        } else {
+            EXPECT_EQ(taken, data);
+        }
+        EXPECT_GT(hook.Calls(), 0);
+        if (c.GiveUpAt != 0) {
+            EXPECT_EQ(hook.Calls(), c.GiveUpAt);
+        }
+        EXPECT_TRUE(api.CloseHandle(device));
+    }
+}
+
+// A serial line's output queue (TIOCOUTQ) drains as the line sends it. A pseudo-terminal
+// always reports an empty one, so the count is scripted here over a real pseudo-terminal.
+TEST(Devices, FlushWaitsUntilTheTerminalsOutputQueueDrained) {
+    TPseudoTerminal line;
+    ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
+    int queued = 0;
+    unsigned long asked = 0;
+    TDescriptorCalls calls = SystemDescriptorCalls();
+    calls.Count = [&](int, unsigned long request, int* count) {
+        asked = request;
+        *count = queued;
+        return 0;
+    };
+    const auto api = CreatePosixDeviceApi(calls);
+    const THandle device = api->CreateFile(line.Path());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(50)));
+    {
+        queued = 3; // the line sends one byte a slice
+        TGiveUpHook hook(0, [&] { --queued; });
+        EXPECT_TRUE(api->FlushFileBuffers(device));
+        EXPECT_EQ(hook.Calls(), 3);
+        EXPECT_EQ(asked, static_cast<unsigned long>(TIOCOUTQ));
+    }
+    {
+        queued = 7; // flow control holds the line
+        TGiveUpHook hook(0);
+        EXPECT_FALSE(api->FlushFileBuffers(device));
+        EXPECT_EQ(api->GetLastError(), static_cast<uint32_t>(ERROR_TIMEOUT));
+        EXPECT_GT(hook.Calls(), 0);
+    }
+    {
+        ASSERT_TRUE(api->SetCommTimeouts(device, WriteTimeout(300000)));
+        TGiveUpHook hook(2);
+        EXPECT_FALSE(api->FlushFileBuffers(device));
+        EXPECT_EQ(api->GetLastError(), Aborted);
+        EXPECT_EQ(hook.Calls(), 2);
+    }
+    // What is left is dropped at close, which therefore never waits for the line.
+    EXPECT_TRUE(api->CloseHandle(device));
+}
+
+// A printer port answers at once while its printer is out of paper (ENOSPC) or off-line
+// (EIO): the codes say so, so the port can wait. A FIFO's same answers keep their meaning.
+TEST(Devices, PrinterPortStatesComeAsNotReadyCodes) {
+    int answer = 0;
+    TDescriptorCalls calls = SystemDescriptorCalls();
+    calls.Write = [&answer](int, const void*, size_t) -> ssize_t {
+        errno = answer;
+        return -1;
+    };
+    const auto api = CreatePosixDeviceApi(calls);
+    TTempDir dir;
+    TFifoReader fifo(dir.Path("lp"));
+    // /dev/full is a character device that is neither a terminal nor a FIFO: a printer port
+    // as far as the backend can tell, harmless to open, and nothing else locks it.
+    const struct {
+        std::string Path;
+        int Errno;
+        uint32_t Code;
+        std::string Text;
+    } cases[] = {
+        {"/dev/full", ENOSPC, ERROR_OUT_OF_PAPER, "The printer is out of paper"},
+        {"/dev/full", EIO, ERROR_NOT_READY, "The printer is off-line or not ready"},
+        {fifo.Path(), ENOSPC, ERROR_DISK_FULL, "No space left on device"},
+        {fifo.Path(), EIO, ERROR_IO_DEVICE, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        const THandle device = api->CreateFile(c.Path);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE) << c.Path;
+        answer = c.Errno;
+        int32_t done = -1;
+        EXPECT_FALSE(api->WriteFile(device, "x", 1, done));
+        EXPECT_EQ(api->GetLastError(), c.Code) << c.Path;
+        EXPECT_EQ(SysErrorMessage(static_cast<int>(c.Code)), c.Text);
+        api->CloseHandle(device);
+    }
+}
+
+TEST(Devices, SameFileIsFoundThroughLinks) {
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", "data");
+    const std::string other = dir.Write("b.prn", "data");
+    const std::string hard = dir.Path("hard.prn");
+    const std::string soft = dir.Path("soft.prn");
+    ASSERT_EQ(::link(file.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), soft.c_str()), 0);
+    EXPECT_TRUE(IsSameFile(file, file));
+    EXPECT_TRUE(IsSameFile(file, hard));
+    EXPECT_TRUE(IsSameFile(soft, file));
+    EXPECT_FALSE(IsSameFile(file, other));
+    EXPECT_FALSE(IsSameFile(file, dir.Path("missing")));
 }
 
 } // namespace

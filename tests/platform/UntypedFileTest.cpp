@@ -152,4 +152,34 @@ TEST(UntypedFile, ReadOnlyFileOpens) {
     EXPECT_EQ(ReadAll(file, 1024), "data");
 }
 
+// A pipe's writer that stops sending, or never comes: the read ends after the stall bound
+// with a time-out, not never; what came before is kept.
+TEST(UntypedFile, PipeWhoseWriterStallsEndsAtTheStallBound) {
+    TTempDir dir;
+    const std::string path = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const bool writerCame : {true, false}) {
+        TUntypedFile file(std::chrono::milliseconds(50));
+        file.Open(path);
+        int writer = -1;
+        char buffer[8];
+        if (writerCame) {
+            writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::write(writer, "abc", 3), 3);
+            EXPECT_EQ(file.BlockRead(buffer, 8), 3);
+        }
+        TGiveUpHook hook(1000); // the test's own bound: ten seconds of slices
+        try {
+            file.BlockRead(buffer, 8);
+            ADD_FAILURE() << "the read did not end";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), ERROR_TIMEOUT) << writerCame;
+        }
+        EXPECT_GT(hook.Calls(), 0);
+        if (writer >= 0)
+            ::close(writer);
+    }
+}
+
 } // namespace

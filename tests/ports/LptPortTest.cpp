@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 #include "platform/Waits.h"
+#include "support/GiveUpHook.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedDevices.h"
 #include "support/TempDir.h"
@@ -69,9 +70,10 @@ TEST_F(LptPortTest, SecondPortOnTheSameDeviceCannotOpen) {
     first.Write("a", 1, done);
     EXPECT_EQ(MessageOf([&] { second.Write("b", 1, done); }),
               "Error open LPT1. Device or resource busy");
+    const std::string taken = Drain(); // Close waits until the reader took it
     first.Close();
     second.Write("b", 1, done); // free again: the next call opens
-    EXPECT_EQ(Drain(), "ab");
+    EXPECT_EQ(taken + Drain(), "ab");
 }
 
 TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction) {
@@ -249,6 +251,82 @@ TEST_F(LptPortTest, CloseKeepsTheLastErrorValue) {
         EXPECT_FALSE(port.IsOpen());
         port.Close(); // closing a closed port is harmless
         EXPECT_EQ(devices.GetLastError(), 4242u);
+    }
+}
+
+// A FIFO whose reader never reads holds what was written: the job is not delivered until the
+// reader took it. The reader takes it at a hook call, never, or the user gives up the wait.
+TEST_F(LptPortTest, CloseWaitsUntilTheReaderTookEveryByte) {
+    const std::string late = "Error close LPT1. The printer did not take every byte written: ";
+    const struct {
+        int ReadAt;   // the hook call at which the reader reads (0: never)
+        int GiveUpAt; // 0: never
+        std::string Message;
+    } cases[] = {
+        {3, 0, "(nothing raised)"},
+        {0, 0, late + SysErrorMessage(ERROR_TIMEOUT)},
+        {0, 2, late + SysErrorMessage(ERROR_OPERATION_ABORTED)},
+    };
+    for (const auto& c : cases) {
+        TScriptedDevices devices;
+        devices.ShortWriteTimeout = 50;
+        TLptPort port("LPT1");
+        int32_t done = 0;
+        port.Write("job", 3, done);
+        std::string taken;
+        int calls = 0;
+        TGiveUpHook hook(c.GiveUpAt, [&] {
+            if (++calls == c.ReadAt)
+                taken = Drain();
+        });
+        EXPECT_EQ(MessageOf([&] { port.Close(); }), c.Message) << c.ReadAt << c.GiveUpAt;
+        EXPECT_EQ(devices.Flushes, 1);
+        EXPECT_FALSE(port.IsOpen()); // released whatever the outcome
+        EXPECT_EQ(taken + Drain(), "job");
+    }
+}
+
+// A printer port that answers "out of paper" or "off-line" at once: the write is tried again
+// until the printer takes it, the printer takes nothing for the stall bound (the device's
+// write time-out), or the user gives up.
+TEST_F(LptPortTest, PrinterOutOfPaperOrOffLineIsWaitedFor) {
+    const struct {
+        uint32_t Code;
+        int NotReadyWrites; // -1: all
+        uint32_t StallBound;
+        int GiveUpAt;
+        std::string Message;
+        int32_t Done;
+    } cases[] = {
+        {ERROR_OUT_OF_PAPER, 3, 300000, 0, "(nothing raised)", 5},
+        {ERROR_NOT_READY, 2, 300000, 0, "(nothing raised)", 5},
+        {ERROR_OUT_OF_PAPER, -1, 50, 0, "Error write 5 28 LPT1. The printer is out of paper", -1},
+        {ERROR_NOT_READY, -1, 50, 0, "Error write 5 21 LPT1. The printer is off-line or not ready",
+         -1},
+        {ERROR_OUT_OF_PAPER, -1, 300000, 4, "(nothing raised)", 0},
+    };
+    for (const auto& c : cases) {
+        TScriptedDevices devices;
+        devices.ShortWriteTimeout = c.StallBound;
+        TLptPort port("LPT1");
+        int32_t done = 0;
+        port.Write("", 0, done); // opened
+        devices.NotReadyWith = c.Code;
+        devices.NotReadyWrites = c.NotReadyWrites;
+        TGiveUpHook hook(c.GiveUpAt);
+        done = -1;
+        EXPECT_EQ(MessageOf([&] { port.Write("hello", 5, done); }), c.Message) << c.Code;
+        EXPECT_EQ(done, c.Done) << c.Message;
+        EXPECT_GT(hook.Calls(), 0); // the window's loop ran while the printer was not ready
+        if (c.NotReadyWrites > 0) {
+            EXPECT_EQ(devices.Writes, 1 + c.NotReadyWrites + 1);
+        }
+        if (c.GiveUpAt != 0) {
+            EXPECT_EQ(hook.Calls(), c.GiveUpAt);
+        }
+        EXPECT_EQ(Drain(), c.Done == 5 ? "hello" : "");
+        // Kept for a cancel's message only when the user gave the wait up.
+        EXPECT_EQ(port.PrinterState(), c.GiveUpAt != 0 ? "LPT1: The printer is out of paper" : "");
     }
 }
 

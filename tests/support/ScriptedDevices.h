@@ -11,10 +11,14 @@ public:
     uint32_t FailReadWith = 0;
     uint32_t FailWriteWith = 0;
     uint32_t FailCloseWith = 0;
+    // The next NotReadyWrites writes fail at once with NotReadyWith, taking nothing, as a
+    // printer port answers while its printer is out of paper (28) or off-line (21); -1: all.
+    uint32_t NotReadyWith = 0;
+    int NotReadyWrites = 0;
     // When set, the device gets this write time-out in place of the one asked for (Applied
     // keeps that one): a test cannot wait five minutes for a stalled printer.
     uint32_t ShortWriteTimeout = 0;
-    int Opens = 0, Reads = 0, Writes = 0, ClearCommErrors = 0;
+    int Opens = 0, Reads = 0, Writes = 0, Flushes = 0, ClearCommErrors = 0;
     TCommTimeouts Applied;
 
     THandle CreateFile(const std::string& name) override {
@@ -31,7 +35,16 @@ public:
         ++Writes;
         if (FailWriteWith != 0)
             return Fail(FailWriteWith);
+        if (NotReadyWrites != 0) {
+            NotReadyWrites -= NotReadyWrites > 0 ? 1 : 0;
+            done = 0;
+            return Fail(NotReadyWith);
+        }
         return Real().WriteFile(h, buffer, count, done);
+    }
+    bool FlushFileBuffers(THandle h) override {
+        ++Flushes;
+        return Real().FlushFileBuffers(h);
     }
     bool CloseHandle(THandle h) override {
         Real().CloseHandle(h);

@@ -45,6 +45,13 @@ public:
     // The smallest the system allows (one page), so a test fills it quickly.
     int ShrinkCapacity() { return ::fcntl(FReader, F_SETPIPE_SZ, 4096); }
     std::string Drain() { return DrainDescriptor(FReader); }
+    // Up to count of the bytes waiting, without waiting for more.
+    std::string Read(size_t count) {
+        std::string out(count, '\0');
+        const ssize_t got = ::read(FReader, out.data(), count);
+        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        return out;
+    }
 
 private:
     std::string FPath;

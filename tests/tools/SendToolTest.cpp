@@ -110,6 +110,19 @@ TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
     }
 }
 
+// The file to print is the device LPT1 leads to: refused before the device opens, so the
+// file is left whole.
+TEST(SendTool, FileThatIsTheDeviceItselfIsRefused) {
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", PatternBytes(70000, 4));
+    const TProgramRun run = Send({"LPT1", file}, {"KESTROLYN_DEVICE_LPT1=" + file});
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_EQ(run.Err, "kestrolyn-send: Cannot send " + file + " to LPT1 (" + file +
+                           "): the file is that device itself, and opening it would empty the "
+                           "file.\n");
+    EXPECT_EQ(ReadWholeFile(file), PatternBytes(70000, 4));
+}
+
 TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
     TTempDir dir;
     const std::string file = dir.Write("a.prn", "data");

@@ -20,6 +20,10 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         FDestination->Write(buffer, count, done);
     }
+    void CheckFileToSend(const std::string& fileName) const override {
+        FDestination->CheckFileToSend(fileName);
+    }
+    std::string PrinterState() const override { return FDestination->PrinterState(); }
 
 private:
     std::unique_ptr<TPrinterObj> FDestination;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,7 +15,8 @@ constexpr std::chrono::milliseconds FirstBackoff{1};
 TDescriptorCalls SystemDescriptorCalls() {
     return {[](pollfd* fds, nfds_t count, int timeout) { return ::poll(fds, count, timeout); },
             [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); },
-            [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); }};
+            [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); },
+            [](int fd, unsigned long request, int* count) { return ::ioctl(fd, request, count); }};
 }
 
 TDescriptorWait::TDescriptorWait(const TDescriptorCalls& calls, int fd, short events)

@@ -15,9 +15,11 @@ struct TDescriptorCalls {
     std::function<int(pollfd*, nfds_t, int)> Poll;
     std::function<ssize_t(int, void*, size_t)> Read;
     std::function<ssize_t(int, const void*, size_t)> Write;
+    // A byte count the driver keeps for the descriptor (FIONREAD, TIOCOUTQ).
+    std::function<int(int, unsigned long, int*)> Count;
 };
 
-// poll, read and write of the system.
+// poll, read, write and ioctl of the system.
 TDescriptorCalls SystemDescriptorCalls();
 
 enum class TWaitOutcome { Ready, Expired, Abandoned, Failed };

@@ -108,6 +108,12 @@ int WinSocketError(int err) {
 std::string SystemTextForCode(int code) {
     if (const char* text = ResolverErrorText(code))
         return text;
+    // A printer's states, which a printer port reports through errno values of other meaning
+    // (ENOSPC, EIO): the words its user knows them by.
+    if (code == ERROR_OUT_OF_PAPER)
+        return "The printer is out of paper";
+    if (code == ERROR_NOT_READY)
+        return "The printer is off-line or not ready";
     int err = 0;
     if (code > 0 && (code & ApplicationBit) != 0)
         err = code & ~ApplicationBit;

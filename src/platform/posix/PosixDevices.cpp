@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +23,18 @@ thread_local uint32_t LastDeviceError = 0;
 
 using TClock = std::chrono::steady_clock;
 
+// What a device is, as far as waiting for it goes.
+enum class TDeviceKind {
+    File,     // a regular file: takes every byte at once, queues nothing
+    Fifo,     // its unread bytes are counted on the writing end (FIONREAD)
+    Terminal, // its output queue is counted (TIOCOUTQ)
+    Printer,  // any other character device: a parallel or USB printer port
+};
+
 // What the backend knows of an open handle. Time-outs are emulated on character devices and
 // FIFOs, whose descriptors are non-blocking; a regular file has none and is used plainly.
 struct TDeviceState {
+    TDeviceKind Kind = TDeviceKind::File;
     bool Emulated = false;
     // A FIFO is open for writing only.
     bool Readable = true;
@@ -123,6 +134,10 @@ public:
             return FailHandle(fd, err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : WinFileError(err));
         }
         TDeviceState state;
+        state.Kind = fifo                  ? TDeviceKind::Fifo
+                     : ::isatty(fd)        ? TDeviceKind::Terminal
+                     : S_ISCHR(st.st_mode) ? TDeviceKind::Printer
+                                           : TDeviceKind::File;
         state.Emulated = S_ISCHR(st.st_mode) || fifo;
         state.Readable = !fifo;
         if (!state.Emulated)
@@ -130,7 +145,7 @@ public:
         // Truncated only once the lock is had: a refused second open leaves the first's data.
         if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
             return FailHandle(fd, WinFileError(errno));
-        if (::isatty(fd)) {
+        if (state.Kind == TDeviceKind::Terminal) {
             if (const int err = MakeRaw(fd, state.Terminal); err != 0)
                 return FailHandle(fd, WinFileError(err));
         }
@@ -179,7 +194,7 @@ public:
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0 && errno != EAGAIN)
-                return Fail(WinFileError(errno));
+                return Fail(WriteError(*state, errno));
             switch (wait.Wait()) {
             case TWaitOutcome::Ready:
                 break;
@@ -190,6 +205,43 @@ public:
             case TWaitOutcome::Failed:
                 return Fail(WinFileError(wait.Error()));
             }
+        }
+        return true;
+    }
+
+    bool FlushFileBuffers(THandle handle) override {
+        const auto state = Find(handle);
+        if (!state)
+            return Fail(ERROR_INVALID_HANDLE);
+        unsigned long request = 0;
+        if (state->Kind == TDeviceKind::Fifo)
+            request = FIONREAD; // on the writing end: what the reader has not read yet
+        else if (state->Kind == TDeviceKind::Terminal)
+            request = TIOCOUTQ; // a pseudo-terminal says 0: its bytes are at once the other side's
+        else
+            return true; // a file queues nothing; a printer port's write ends when it is taken
+        const int fd = static_cast<int>(handle);
+        int queued = 0;
+        if (FCalls.Count(fd, request, &queued) != 0)
+            return Fail(WinFileError(errno));
+        const uint32_t constant = state->Timeouts ? state->Timeouts->WriteTotalTimeoutConstant : 0;
+        const auto stall = std::chrono::milliseconds(constant != 0 ? constant : DeviceStallBound);
+        auto deadline = TClock::now() + stall;
+        // Neither queue can be waited on: it is looked at again after every slice.
+        while (queued > 0) {
+            const auto now = TClock::now();
+            if (now >= deadline)
+                return Fail(ERROR_TIMEOUT);
+            std::this_thread::sleep_for(std::min<TClock::duration>(WaitSlice, deadline - now));
+            if (RunWaitHook() == TWaitVerdict::Abandon)
+                return Fail(ERROR_OPERATION_ABORTED);
+            int left = 0;
+            if (FCalls.Count(fd, request, &left) != 0)
+                return Fail(WinFileError(errno));
+            // The bound is on a stall: while the printer takes bytes, it goes on waiting.
+            if (left < queued)
+                deadline = TClock::now() + stall;
+            queued = left;
         }
         return true;
     }
@@ -205,6 +257,10 @@ public:
             FStates.erase(it);
         }
         const int fd = static_cast<int>(handle);
+        // What is still queued is dropped: otherwise close waits for the line to drain it,
+        // unbounded and without the wait hook. A job that went through drained it before.
+        if (state->Kind == TDeviceKind::Terminal)
+            ::tcflush(fd, TCOFLUSH);
         if (state->Terminal)
             ::tcsetattr(fd, TCSANOW, &*state->Terminal);
         return ::close(fd) == 0 ? true : Fail(WinFileError(errno));
@@ -241,6 +297,17 @@ public:
     bool IsNtFamily() override { return true; }
 
 private:
+    // A printer port answers a write at once with ENOSPC when the printer is out of paper and
+    // with EIO when it is off-line or reports an error (the Linux lp and usblp drivers): states
+    // to be waited out, not failures of the device.
+    static int WriteError(const TDeviceState& state, int err) {
+        if (state.Kind == TDeviceKind::Printer && err == ENOSPC)
+            return ERROR_OUT_OF_PAPER;
+        if (state.Kind == TDeviceKind::Printer && err == EIO)
+            return ERROR_NOT_READY;
+        return WinFileError(err);
+    }
+
     bool ReadPlain(int fd, char* bytes, int32_t count, int32_t& done) {
         ssize_t got;
         do {
@@ -319,6 +386,14 @@ std::string DevicePath(const std::string& name) {
     if (const auto n = NumberedName(upper, "COM"))
         return "/dev/ttyS" + std::to_string(*n - 1);
     return name;
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::unique_ptr<IDeviceApi> CreatePosixDeviceApi(TDescriptorCalls calls) {

@@ -78,6 +78,8 @@ bool TUntypedFile::WriterGone() {
 bool TUntypedFile::RefillWaiting() {
     const TDescriptorCalls calls = SystemDescriptorCalls();
     TDescriptorWait wait(calls, FFd, POLLIN);
+    // Each refill is a wait of its own: bytes that came ended the one before.
+    wait.SetDeadline(TDescriptorWait::TClock::now() + FStallBound);
     for (;;) {
         const ssize_t got = ::read(FFd, FBuffer.get(), ReadAhead);
         if (got > 0) {
@@ -93,8 +95,8 @@ bool TUntypedFile::RefillWaiting() {
         switch (wait.Wait()) {
         case TWaitOutcome::Ready:
             break;
-        case TWaitOutcome::Expired: // no deadline is set
-            return false;
+        case TWaitOutcome::Expired:
+            throw EInOutError(ERROR_TIMEOUT);
         case TWaitOutcome::Abandoned:
             throw EInOutError(ERROR_OPERATION_ABORTED);
         case TWaitOutcome::Failed:

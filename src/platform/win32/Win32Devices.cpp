@@ -74,6 +74,36 @@ public:
         });
     }
 
+    // The system's FlushFileBuffers waits for a serial line without a bound and without the
+    // wait hook; the count of its output queue is watched instead. Other devices (a parallel
+    // port, a file) complete a write only once it is taken.
+    bool FlushFileBuffers(THandle handle) override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!::ClearCommError(Native(handle), &errors, &status))
+            return true;
+        COMMTIMEOUTS timeouts{};
+        DWORD constant = 0;
+        if (::GetCommTimeouts(Native(handle), &timeouts))
+            constant = timeouts.WriteTotalTimeoutConstant;
+        const ULONGLONG stall = constant != 0 ? constant : DeviceStallBound;
+        ULONGLONG deadline = ::GetTickCount64() + stall;
+        DWORD queued = status.cbOutQue;
+        while (queued > 0) {
+            if (::GetTickCount64() >= deadline)
+                return Fail(ERROR_TIMEOUT);
+            ::Sleep(static_cast<DWORD>(WaitSlice.count()));
+            if (RunWaitHook() == TWaitVerdict::Abandon)
+                return Fail(ERROR_OPERATION_ABORTED);
+            if (!::ClearCommError(Native(handle), &errors, &status))
+                return false;
+            if (status.cbOutQue < queued)
+                deadline = ::GetTickCount64() + stall;
+            queued = status.cbOutQue;
+        }
+        return true;
+    }
+
     bool CloseHandle(THandle handle) override {
         HANDLE event = nullptr;
         {
@@ -186,6 +216,25 @@ private:
 // The system names the devices: a name is passed to it unchanged.
 std::string DevicePath(const std::string& name) {
     return name;
+}
+
+// Two names lead to the same file when the volume and the file index agree.
+bool IsSameFile(const std::string& first, const std::string& second) {
+    const auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+        const HANDLE h =
+            ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = ::GetFileInformationByHandle(h, &info) != FALSE;
+        ::CloseHandle(h);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (!identity(first, a) || !identity(second, b))
+        return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 template <> std::unique_ptr<IDeviceApi> TBackend<IDeviceApi>::MakeReal() {

@@ -88,6 +88,7 @@ bool TUntypedFile::WriterGone() {
 
 // Reads what the pipe holds, waiting for its writer in slices without blocking in ReadFile.
 bool TUntypedFile::RefillWaiting() {
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(FStallBound.count());
     for (;;) {
         DWORD available = 0;
         if (WriterGone())
@@ -104,6 +105,8 @@ bool TUntypedFile::RefillWaiting() {
             FBufferEnd = got;
             return got > 0;
         }
+        if (::GetTickCount64() >= deadline)
+            throw EInOutError(ERROR_TIMEOUT);
         ::Sleep(static_cast<DWORD>(WaitSlice.count()));
         if (RunWaitHook() == TWaitVerdict::Abandon)
             throw EInOutError(ERROR_OPERATION_ABORTED);
