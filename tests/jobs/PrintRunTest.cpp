@@ -330,6 +330,7 @@ TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
     for (const bool cancel : {false, true}) {
         TScriptedDevices devices;
         devices.ShortWriteTimeout = cancel ? 300000 : 50;
+        FWindow.Answers = {cancel}; // the cancel is confirmed when asked
         int calls = 0;
         TScopedWaitHook hook([&] {
             FWindow.Cancel = cancel && ++calls == 3; // Cancel pressed during the wait
