@@ -37,7 +37,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKESTROLYN_TESTS=OFF -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON \
 	    -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
-	cmake --build build-fuzz --target fuzz_strtoint fuzz_arguments fuzz_registry_read
+	cmake --build build-fuzz --target fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname
 	cd build-fuzz && ctest --output-on-failure --timeout 0
 
 bench: build

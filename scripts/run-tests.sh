@@ -39,7 +39,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_SANITIZE=ON
 test_suite build-asan
 
-TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read" CC=clang CXX=clang++ \
+TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname" CC=clang CXX=clang++ \
     build_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROLYN_TESTS=OFF \
     -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON -DFUZZ_SECONDS=20
 scripts/tidy.sh build-fuzz fuzz
