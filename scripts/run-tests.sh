@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the sources' format and the shell scripts, then builds and runs every test twice, in a
 # plain build and under AddressSanitizer and UndefinedBehaviorSanitizer, runs clang-tidy over the
-# compile database, runs each fuzz target briefly, and last the Windows stage (the core built
-# with mingw-w64 and tested under Wine). Compiler warnings are errors in every build. Exits
-# non-zero on any failure.
+# compile database, runs each fuzz target briefly, the threaded tests under ThreadSanitizer, and
+# last the Windows stage (the core built with mingw-w64 and tested under Wine). Compiler warnings
+# are errors in every build. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -45,6 +45,13 @@ TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname" CC=clang C
 scripts/tidy.sh build-fuzz fuzz
 test_suite build-fuzz
 
+# ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
+# look-up of printers and the scheduler's off-thread connect.
+TARGETS="platform_tests ports_tests destinations_tests" \
+    build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 900 \
+    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest)\.')
+
 # The Windows stage, while clang-tidy may still be running: its tests too mostly wait.
 scripts/test-windows.sh
 
@@ -52,5 +59,5 @@ start=$SECONDS
 wait "$tidy"
 trap - EXIT
 echo "waited $((SECONDS - start)) s for clang-tidy after the tests"
-echo "all checks and tests passed (format, scripts, clang-tidy, plain and sanitized builds, fuzz"
-echo "targets, the Windows stage)"
+echo "all checks and tests passed (format, scripts, layers, clang-tidy, plain and sanitized builds,"
+echo "fuzz targets, ThreadSanitizer, the Windows stage)"
