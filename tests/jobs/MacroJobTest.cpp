@@ -8,6 +8,7 @@
 #include "support/FullAcceptQueue.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
@@ -74,7 +75,7 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     const std::string fifo = dir.Path("lpt2");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ::setenv("KESTROLYN_DEVICE_LPT2", fifo.c_str(), 1);
+    const TScopedEnv lpt2("KESTROLYN_DEVICE_LPT2", fifo);
     TPrinterIP parallel("LPT2");
     ASSERT_TRUE(parallel.Open());
     SendMacro(parallel, 5);
@@ -85,7 +86,6 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))),
               MacroInvocation(5));
     ::close(reader);
-    ::unsetenv("KESTROLYN_DEVICE_LPT2");
 }
 
 // Where a macro run waits: in the connect (the printer accepts nothing), for delivery (it
@@ -133,7 +133,7 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
         TFifoReader fifo(dir.Path(std::string("lpt1-") + (c.Yes ? "yes" : "no")));
         ASSERT_GT(fifo.ShrinkCapacity(), 0);
         const std::string filled = c.Stall == TStall::Device ? FillFifo(fifo.Path()) : "";
-        ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+        const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", fifo.Path());
         TFakeJobWindow window;
         window.PrinterPage =
             c.Stall == TStall::Device ? TPrinterPage::LptPrinter : TPrinterPage::IpPrinter;
@@ -159,7 +159,6 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
             return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
         });
         const std::string error = MessageOf([&] { RunPrintJob(window); });
-        ::unsetenv("KESTROLYN_DEVICE_LPT1");
         read += fifo.Drain();
         EXPECT_EQ(window.Questions, 1) << c.Name;
         EXPECT_FALSE(window.Busy) << c.Name;

@@ -13,6 +13,7 @@
 #include "support/FakeJobWindow.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedDevices.h"
 #include "support/ScriptedSockets.h"
 #include "support/ScriptedSpooler.h"
@@ -129,8 +130,8 @@ TEST_F(PrintRunTest, DestinationFollowsThePrinterPage) {
 }
 
 TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
-    ::unsetenv("KESTROLYN_DEVICE_LPT2");
+    const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", std::nullopt);
+    const TScopedEnv lpt2("KESTROLYN_DEVICE_LPT2", std::nullopt);
     FWindow.PrinterPage = TPrinterPage::LptPrinter;
     for (const int index : {0, 1}) {
         FWindow.Lpt = index;
@@ -305,7 +306,7 @@ TEST_F(PrintRunTest, FileThatIsTheDeviceItselfIsRefusedBeforeTheDeviceOpens) {
     FWindow.Lpt = 0;
     FWindow.FileName = file;
     for (const std::string& device : {file, hard, soft}) {
-        ::setenv("KESTROLYN_DEVICE_LPT1", device.c_str(), 1);
+        const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", device);
         TScriptedDevices devices;
         std::string expected = "Cannot send " + file;
         expected += " to LPT1 (" + device;
@@ -315,7 +316,6 @@ TEST_F(PrintRunTest, FileThatIsTheDeviceItselfIsRefusedBeforeTheDeviceOpens) {
         EXPECT_EQ(ReadWholeFile(file), PatternBytes(70000));
         EXPECT_FALSE(FWindow.Busy);
     }
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 // A FIFO as LPT1 whose reader never reads: the bytes sit in the pipe, so the run ends in an
@@ -323,7 +323,7 @@ TEST_F(PrintRunTest, FileThatIsTheDeviceItselfIsRefusedBeforeTheDeviceOpens) {
 TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
     TFifoReader fifo(FDir.Path("lpt1"));
     ASSERT_TRUE(fifo.IsOpen());
-    ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+    const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", fifo.Path());
     FWindow.PrinterPage = TPrinterPage::LptPrinter;
     FWindow.Lpt = 0;
     FWindow.FileName = FDir.Write("job.prn", PatternBytes(3000));
@@ -344,7 +344,6 @@ TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
         EXPECT_EQ(fifo.Drain(), PatternBytes(3000));
         EXPECT_FALSE(FWindow.Busy);
     }
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 // A printer out of paper holds the job up: the user is asked, No goes on waiting, and Yes
@@ -352,7 +351,7 @@ TEST_F(PrintRunTest, DeviceThatNeverTakesTheBytesIsNoSuccess) {
 TEST_F(PrintRunTest, CancelWhileThePrinterIsOutOfPaperSaysSo) {
     TFifoReader fifo(FDir.Path("lpt1"));
     ASSERT_TRUE(fifo.IsOpen());
-    ::setenv("KESTROLYN_DEVICE_LPT1", fifo.Path().c_str(), 1);
+    const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", fifo.Path());
     FWindow.PrinterPage = TPrinterPage::LptPrinter;
     FWindow.Lpt = 0;
     FWindow.FileName = FDir.Write("job.prn", PatternBytes(3000));
@@ -372,7 +371,6 @@ TEST_F(PrintRunTest, CancelWhileThePrinterIsOutOfPaperSaysSo) {
     EXPECT_EQ(calls, 6);
     EXPECT_EQ(fifo.Drain(), "");
     EXPECT_FALSE(FWindow.Busy);
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 } // namespace

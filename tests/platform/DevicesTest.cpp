@@ -4,6 +4,7 @@
 #include "platform/Waits.h"
 #include "platform/posix/PosixDevices.h"
 #include "support/GiveUpHook.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
 
@@ -22,8 +23,8 @@ TCommTimeouts WriteTimeout(uint32_t milliseconds) {
 }
 
 TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
-    ::unsetenv("KESTROLYN_DEVICE_LPT2");
+    std::optional<TScopedEnv> lpt1(std::in_place, "KESTROLYN_DEVICE_LPT1", std::nullopt);
+    const TScopedEnv lpt2("KESTROLYN_DEVICE_LPT2", std::nullopt);
     EXPECT_EQ(DevicePath("LPT1"), "/dev/lp0");
     EXPECT_EQ(DevicePath("LPT2"), "/dev/lp1");
     EXPECT_EQ(DevicePath("lpt2"), "/dev/lp1");
@@ -31,11 +32,10 @@ TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_EQ(DevicePath("LPT0"), "LPT0");
     EXPECT_EQ(DevicePath("LPT"), "LPT");
     EXPECT_EQ(DevicePath("/tmp/x"), "/tmp/x");
-    ::setenv("KESTROLYN_DEVICE_LPT1", "/tmp/printer-fifo", 1);
+    lpt1.emplace("KESTROLYN_DEVICE_LPT1", "/tmp/printer-fifo");
     EXPECT_EQ(DevicePath("LPT1"), "/tmp/printer-fifo");
     EXPECT_EQ(DevicePath("lpt1"), "/tmp/printer-fifo");
     EXPECT_EQ(DevicePath("LPT2"), "/dev/lp1");
-    ::unsetenv("KESTROLYN_DEVICE_LPT1");
 }
 
 TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
 #include "support/PermissionBits.h"
+#include "support/ScopedEnv.h"
 #include "support/TempRegistry.h"
 
 #include <chrono>
@@ -82,7 +83,7 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
         {"below a regular file", store.Dir().Write("plain", "x") + "/registry.sqlite3"},
     };
     for (const auto& c : cases) {
-        ::setenv("KESTROLYN_REGISTRY", c.Path.c_str(), 1);
+        const TScopedEnv storePath("KESTROLYN_REGISTRY", c.Path);
         const std::string parent = c.Path.substr(0, c.Path.rfind('/'));
         const std::string before = std::filesystem::is_regular_file(c.Path) ? ReadWholeFile(c.Path)
                                                                             : ReadWholeFile(parent);
@@ -94,31 +95,6 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
         EXPECT_EQ(before, after) << c.What;
     }
 }
-
-// Sets an environment variable, or removes it, for the lifetime of the object.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
-        if (const char* old = std::getenv(name))
-            FOld = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    TScopedEnv(const TScopedEnv&) = delete;
-    TScopedEnv& operator=(const TScopedEnv&) = delete;
-    ~TScopedEnv() {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
 
 int ModeOf(const std::string& path) {
     struct stat st {};
@@ -199,7 +175,7 @@ TEST(Registry, StoreBehindSymlinkedFoldersIsReadAndWritten) {
         {"the store's folder linked", dir.Path("linked/registry.sqlite3")},
     };
     for (const auto& c : cases) {
-        ::setenv("KESTROLYN_REGISTRY", c.Store.c_str(), 1);
+        const TScopedEnv storePath("KESTROLYN_REGISTRY", c.Store);
         {
             TRegistry registry;
             ASSERT_TRUE(registry.OpenKey(Key, true)) << c.What;
@@ -209,7 +185,6 @@ TEST(Registry, StoreBehindSymlinkedFoldersIsReadAndWritten) {
         ASSERT_TRUE(registry.OpenKey(Key, false)) << c.What;
         EXPECT_EQ(registry.ReadString("0"), c.What);
     }
-    ::unsetenv("KESTROLYN_REGISTRY");
     // Both went to the one store at the links' end.
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path("dotfiles/kestrolyn/registry.sqlite3")));
     EXPECT_TRUE(StoreIntact(dir.Path("dotfiles/kestrolyn/registry.sqlite3")));

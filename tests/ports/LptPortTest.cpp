@@ -5,6 +5,7 @@
 #include "platform/Waits.h"
 #include "support/GiveUpHook.h"
 #include "support/MessageOf.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedDevices.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
@@ -77,7 +78,7 @@ TEST_F(LptPortTest, SecondPortOnTheSameDeviceCannotOpen) {
 }
 
 TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction) {
-    ::setenv("KESTROLYN_DEVICE_LPT9", FDir.Path("no-such-device").c_str(), 1);
+    const TScopedEnv lpt9("KESTROLYN_DEVICE_LPT9", FDir.Path("no-such-device"));
     TScriptedDevices devices;
     TLptPort port("LPT9");
     int32_t done = 0;
@@ -87,7 +88,6 @@ TEST_F(LptPortTest, MissingDeviceFailsAtFirstWriteNotAtConstruction) {
     EXPECT_EQ(devices.ClearCommErrors, 1);
     EXPECT_THROW(port.Write("x", 1, done), EPortError); // tries to open again
     EXPECT_EQ(devices.Opens, 2);
-    ::unsetenv("KESTROLYN_DEVICE_LPT9");
 }
 
 TEST_F(LptPortTest, FailedWriteNamesCountAndCodeAndLeavesTheDeviceOpen) {
@@ -149,18 +149,17 @@ TEST_F(LptPortTest, FifoIsNeverReadBack) {
 TEST_F(LptPortTest, FifoWithoutReaderFailsAtOpen) {
     const std::string lonely = FDir.Path("nobody-reads");
     ASSERT_EQ(::mkfifo(lonely.c_str(), 0600), 0);
-    ::setenv("KESTROLYN_DEVICE_LPT3", lonely.c_str(), 1);
+    const TScopedEnv lpt3("KESTROLYN_DEVICE_LPT3", lonely);
     TLptPort port("LPT3");
     int32_t done = 0;
     EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
               "Error open LPT3. No such device or address");
-    ::unsetenv("KESTROLYN_DEVICE_LPT3");
 }
 
 TEST_F(LptPortTest, TerminalIsReadWithinItsTimeoutsAndWrittenUntranslated) {
     TPseudoTerminal line;
     ASSERT_TRUE(line.IsOpen()) << "no pseudo-terminal on this system";
-    ::setenv("KESTROLYN_DEVICE_COM1", line.Path().c_str(), 1);
+    const TScopedEnv com1("KESTROLYN_DEVICE_COM1", line.Path());
     TLptPort port("COM1");
     int32_t done = -1;
     char buffer[8];
@@ -173,12 +172,11 @@ TEST_F(LptPortTest, TerminalIsReadWithinItsTimeoutsAndWrittenUntranslated) {
     port.Write("a\nb\n", 4, done);
     EXPECT_EQ(line.Received(5), "a\nb\n");
     port.Close();
-    ::unsetenv("KESTROLYN_DEVICE_COM1");
 }
 
 TEST_F(LptPortTest, RegularFileHoldsOnlyTheLastJob) {
     const std::string path = FDir.Write("printer.out", "");
-    ::setenv("KESTROLYN_DEVICE_LPT3", path.c_str(), 1);
+    const TScopedEnv lpt3("KESTROLYN_DEVICE_LPT3", path);
     for (const std::string job : {"a longer first job", "second"}) {
         TLptPort port("LPT3");
         int32_t done = 0;
@@ -186,7 +184,6 @@ TEST_F(LptPortTest, RegularFileHoldsOnlyTheLastJob) {
         port.Close();
         EXPECT_EQ(ReadWholeFile(path), job);
     }
-    ::unsetenv("KESTROLYN_DEVICE_LPT3");
 }
 
 // A printer that stopped taking data: its FIFO is full.

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "support/FailingRegistry.h"
 #include "support/GiveUpHook.h"
+#include "support/ScopedEnv.h"
 #include "support/TempRegistry.h"
 
 #include <QComboBox>
@@ -136,7 +137,7 @@ TEST_F(RecentListsTest, FailedWriteRaisesAndKeepsWhatWasWritten) {
 TEST_F(RecentListsTest, UnusableStoreLoadsAndStoresSilently) {
     const std::string garbage = FStore.Dir().Write("garbage", "not a store\n");
     for (const std::string& path : {garbage, FStore.Dir().Write("plain", "x") + "/store"}) {
-        ::setenv("KESTROLYN_REGISTRY", path.c_str(), 1);
+        const TScopedEnv storePath("KESTROLYN_REGISTRY", path);
         QComboBox* box = NewBox();
         box->addItem(QStringLiteral("kept in memory"));
         LoadRecentList(*box, PortListKey);
