@@ -8,6 +8,7 @@
 #include "support/PrivateCupsd.h"
 #include "support/ScriptedSpooler.h"
 #include "support/SilentListener.h"
+#include "support/Watchdog.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>
@@ -277,21 +278,11 @@ protected:
     void SetUp() override {
         CupsSpoolerTest::SetUp();
         Use({std::chrono::seconds(5), std::chrono::seconds(2), std::chrono::seconds(1)});
-        FWatchdog = std::thread([this] {
-            std::unique_lock lock(FMutex);
-            if (!FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FEnded; }))
-                FCupsd.Signal(SIGCONT);
-        });
+        FWatchdog.emplace(std::chrono::seconds(60), [this] { FCupsd.Signal(SIGCONT); });
     }
     void TearDown() override {
         FInUse.reset();
-        {
-            std::lock_guard lock(FMutex);
-            FEnded = true;
-        }
-        FDone.notify_all();
-        if (FWatchdog.joinable())
-            FWatchdog.join();
+        FWatchdog.reset();
         FCupsd.Signal(SIGCONT);
     }
 
@@ -304,10 +295,7 @@ protected:
 
     std::unique_ptr<ISpoolerApi> FSpooler;
     std::optional<TScopedBackend<ISpoolerApi>> FInUse;
-    std::thread FWatchdog;
-    std::mutex FMutex;
-    std::condition_variable FDone;
-    bool FEnded = false;
+    std::optional<TWatchdog> FWatchdog;
 };
 
 TEST_F(StoppedSchedulerTest, RequestsEndWithinTheirBoundsWhileTheHookKeepsRunning) {

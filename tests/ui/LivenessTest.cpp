@@ -6,16 +6,14 @@
 #include "support/FullAcceptQueue.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 #include "ui/RecentLists.h"
 #include "ui/WatchedSockets.h"
 #include "ui/WindowFixture.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -24,37 +22,10 @@ constexpr size_t StallingFileSize = 32u << 20;
 
 // Lets a paused printer read again after a bound, so a window whose loop does not run while
 // the job is stalled makes the test fail instead of hanging.
-class TUnpauseLater {
+class TUnpauseLater : public TWatchdog {
 public:
     TUnpauseLater(TCapturePrinter& printer, std::chrono::seconds bound)
-        : FThread([this, &printer, bound] {
-              std::unique_lock lock(FMutex);
-              if (!FDone.wait_for(lock, bound, [this] { return FStop; })) {
-                  FFired = true;
-                  printer.SetPaused(false);
-              }
-          }) {}
-    TUnpauseLater(const TUnpauseLater&) = delete;
-    TUnpauseLater& operator=(const TUnpauseLater&) = delete;
-    ~TUnpauseLater() {
-        {
-            std::lock_guard lock(FMutex);
-            FStop = true;
-        }
-        FDone.notify_all();
-        FThread.join();
-    }
-    bool Fired() {
-        std::lock_guard lock(FMutex);
-        return FFired;
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FDone;
-    bool FStop = false;
-    bool FFired = false;
-    std::thread FThread;
+        : TWatchdog(bound, [&printer] { printer.SetPaused(false); }) {}
 };
 
 class LivenessTest : public WindowFixture {
