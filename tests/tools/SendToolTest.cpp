@@ -167,19 +167,36 @@ TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
     }
 }
 
-TEST(SendTool, FirstFailureStopsTheFilesAfterIt) {
+TEST(SendTool, EveryFileIsCheckedBeforeTheFirstJob) {
     TTempDir dir;
     TCapturePrinter printer;
     const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
     const std::string c = dir.Write("c.prn", PatternBytes(3000, 2));
-    const TProgramRun run = Send({At(printer), a, dir.Path("b.prn"), c});
+    const TProgramRun run = Send({At(printer), a, c, dir.Path("b.prn")});
     EXPECT_EQ(run.Status, 3);
     EXPECT_EQ(run.Err, "kestrolyn-send: " + dir.Path("b.prn") + ": File not found.\n");
-    ASSERT_TRUE(printer.WaitForJobs(1));
+    // Nothing of the batch went out: the typo is found before a's job.
+    EXPECT_FALSE(printer.WaitForConnections(1, std::chrono::milliseconds(300)));
+}
+
+TEST(SendTool, FirstFailureStopsTheFilesAfterItAndSaysHowFarTheBatchCame) {
+    TTempDir dir;
+    TCaptureOptions options;
+    options.EveryConnection = {TCaptureEnd::Reset, 10000}; // takes small jobs whole
+    TCapturePrinter printer(options);
+    const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
+    const std::string b = dir.Write("b.prn", PatternBytes(300000, 2));
+    const std::string c = dir.Write("c.prn", PatternBytes(3000, 3));
+    const TProgramRun run = Send({At(printer), a, b, c});
+    EXPECT_EQ(run.Status, 4);
+    const std::string summary = "kestrolyn-send: 1 of 3 files delivered; stopped at " + b + ".\n";
+    ASSERT_GE(run.Err.size(), summary.size()) << run.Err;
+    EXPECT_EQ(run.Err.substr(run.Err.size() - summary.size()), summary) << run.Err;
+    EXPECT_EQ(run.Err.rfind("kestrolyn-send: Error ", 0), 0u) << run.Err; // the printer's error
+    ASSERT_TRUE(printer.WaitForJobs(2));
     EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
-    // b's run fails before it connects, and c's never starts.
-    EXPECT_FALSE(printer.WaitForJobs(2, std::chrono::milliseconds(300)));
-    EXPECT_EQ(printer.ConnectionCount(), 1u);
+    // c's run never starts.
+    EXPECT_FALSE(printer.WaitForConnections(3, std::chrono::milliseconds(300)));
 }
 
 TEST(SendTool, InterruptEndsTheJobLikeCancel) {

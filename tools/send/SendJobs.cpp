@@ -2,8 +2,12 @@
 
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
+#include "platform/Exceptions.h"
 #include "platform/Text.h"
+#include "platform/UntypedFile.h"
 #include "ports/Port.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -55,6 +59,27 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
     return SendDelivered;
 }
 
+// Every file is checked before the first job, as lp does: a typo in the fifth name must not leave
+// four jobs printed and the rest not. A regular file is opened and closed again; a pipe, a FIFO
+// or a device only has to exist, since opening and closing its reading end could end its
+// writer. 0, or the exit status after the error was reported.
+int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
+    for (const std::string& name : files) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(name, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            continue;
+        try {
+            TUntypedFile file;
+            file.Open(name);
+        } catch (const EInOutError& e) {
+            Report(errors, name + ": " + e.Message());
+            return SendFileError;
+        }
+    }
+    return SendDelivered;
+}
+
 } // namespace
 
 int ExitStatusFor(const std::exception& error, bool interrupted) {
@@ -82,6 +107,10 @@ std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
 int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
                   const std::function<bool()>& interrupted) {
     const size_t runs = request.Macro ? 1 : request.Files.size();
+    if (!request.Macro) {
+        if (const int status = CheckFiles(request.Files, errors))
+            return status;
+    }
     for (size_t i = 0; i < runs; ++i) {
         // A signal before a run: it does not start.
         if (interrupted()) {
@@ -92,8 +121,13 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             window.SelectMacro(request.MacroText);
         else
             window.SelectFile(request.Files[i]);
-        if (const int status = RunOne(request.Target, window, errors, interrupted))
+        if (const int status = RunOne(request.Target, window, errors, interrupted)) {
+            // Of a batch, the user needs to know which files the printer has and which not.
+            if (runs > 1)
+                std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
+                             i, runs, request.Files[i].c_str());
             return status;
+        }
     }
     return SendDelivered;
 }

@@ -27,8 +27,9 @@ int ExitStatusFor(const std::exception& error, bool interrupted);
 std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
                                                    const TJobWindow& window, bool& opened);
 
-// Sends the macro, or every file in its own run, in order, through the print run; stops at the
-// first failure, reports it on errors ("kestrolyn-send: " and the window's error text) and
-// returns the exit status.
+// Sends the macro, or every file in its own run, in order, through the print run. Every file is
+// checked to exist and be readable before the first run. Stops at the first failure, reports it
+// on errors ("kestrolyn-send: " and the window's error text; of several files, how many were
+// delivered and where the batch stopped) and returns the exit status.
 int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
                   const std::function<bool()>& interrupted);

@@ -8,8 +8,8 @@ std::string SendUsageText() {
        kestrolyn-send [OPTION]... --macro N DESTINATION
        kestrolyn-send --list-printers
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
-order given, or the invocation of the PCL macro number N stored in the printer. Stops at the
-first job that fails.
+order given, or the invocation of the PCL macro number N stored in the printer. Every FILE is
+checked before the first job; stops at the first job that fails and says how far it came.
 
 DESTINATION is one of:
   IP:HOST[:PORT]   a network printer's raw TCP port (PORT 1 to 65535, 9100 if none)
