@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "JobOutcome.h"
 #include "platform/Exceptions.h"
 
 // A destination that cannot take the job: the printer cannot be opened, the scheduler refused
@@ -32,6 +33,9 @@ public:
     // What the printer reported while the last Write waited, when the user gave that wait up
     // (out of paper, off-line); empty when it reported nothing.
     virtual std::string PrinterState() const { return {}; }
+    // What the last Close proved about the job; a destination that can tell no more than that
+    // every byte was taken reports it delivered.
+    virtual TJobOutcome Outcome() const { return {}; }
 };
 
 // The whole text in one Write; bytes the destination does not take are dropped silently.

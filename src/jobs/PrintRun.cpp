@@ -70,16 +70,17 @@ template <typename TStep> void CancellableStep(TJobWindow& window, TStep step) {
     }
 }
 
-void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
+std::optional<TJobOutcome> OpenRunAndClose(TJobWindow& window,
+                                           std::unique_ptr<TPrinterObj> destination) {
     if (!destination)
-        return;
+        return std::nullopt;
     // Before the device is opened: opening it would already have emptied the file.
     if (window.ActiveJobPage() == TJobPage::PrintFile)
         destination->CheckFileToSend(window.FileNameToPrint());
     bool opened = false;
     CancellableStep(window, [&] { opened = destination->Open(); });
     if (!opened)
-        return;
+        return std::nullopt;
     try {
         RunJob(window, *destination);
     } catch (...) {
@@ -88,6 +89,7 @@ void OpenRunAndClose(TJobWindow& window, std::unique_ptr<TPrinterObj> destinatio
         throw;
     }
     CancellableStep(window, [&] { destination->Close(); });
+    return destination->Outcome();
 }
 
 } // namespace
@@ -110,19 +112,22 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window) {
     return nullptr;
 }
 
-void RunPrintJob(TJobWindow& window) {
+std::optional<TJobOutcome> RunPrintJob(TJobWindow& window) {
     // Building a destination only keeps its name: nothing is opened before the run starts.
-    RunPrintJob(window, CreateDestination(window));
+    return RunPrintJob(window, CreateDestination(window));
 }
 
-void RunPrintJob(TJobWindow& window, std::unique_ptr<TPrinterObj> destination) {
+std::optional<TJobOutcome> RunPrintJob(TJobWindow& window,
+                                       std::unique_ptr<TPrinterObj> destination) {
     window.EnterBusyState();
+    std::optional<TJobOutcome> outcome;
     try {
         window.SetCancelRequested(false);
-        OpenRunAndClose(window, std::move(destination));
+        outcome = OpenRunAndClose(window, std::move(destination));
     } catch (...) {
         window.LeaveBusyState();
         throw;
     }
     window.LeaveBusyState();
+    return outcome;
 }

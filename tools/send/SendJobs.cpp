@@ -28,6 +28,7 @@ public:
         FDestination->CheckFileToSend(fileName);
     }
     std::string PrinterState() const override { return FDestination->PrinterState(); }
+    TJobOutcome Outcome() const override { return FDestination->Outcome(); }
 
 private:
     std::unique_ptr<TPrinterObj> FDestination;

@@ -11,12 +11,15 @@
 
 // Exit statuses of kestrolyn-send; --help lists them.
 enum TSendExit : int {
-    SendDelivered = 0,    // every byte of every job was delivered
-    SendFailed = 1,       // any other failure
-    SendUsage = 2,        // the command line
-    SendFileError = 3,    // a file could not be opened or read
-    SendPrinterError = 4, // the printer, the connection, the device or the spooler
-    SendCanceled = 5,     // Ctrl-C or SIGTERM
+    SendDelivered = 0,      // every byte of every job was delivered
+    SendFailed = 1,         // any other failure
+    SendUsage = 2,          // the command line
+    SendFileError = 3,      // a file could not be opened or read
+    SendPrinterError = 4,   // the printer, the connection, the device or the spooler
+    SendCanceled = 5,       // Ctrl-C or SIGTERM
+    SendUnconfirmed = 6,    // delivered, but the printer did not confirm the job's end
+    SendQueued = 7,         // a spooler holds the job: printer stopped, queue disabled, job held
+    SendNeedsAttention = 8, // the printer reported paper out, a jam, off-line: nothing was sent
 };
 
 // The exit status for the failure of a run; interrupted: a signal asked for the cancel.
