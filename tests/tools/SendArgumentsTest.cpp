@@ -82,6 +82,17 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
         {{"IP:192.0.2.10:abc", "a"}, "'abc' is not a valid integer value"},
         {{"IP:", "a"}, "The network printer's address is missing"},
         {{"-m1", "IP:[]:9100"}, "The network printer's address is missing"},
+        {{"--status", "LPT1", "a"}, "--status takes only a DESTINATION"},
+        {{"--status", "-m", "5", "LPT1"}, "--status takes only a DESTINATION"},
+        {{"--confirm-timeout", "0", "LPT1", "a"},
+         "--confirm-timeout takes 1 to 86400 seconds, not '0'"},
+        {{"--confirm-timeout=86401", "LPT1", "a"},
+         "--confirm-timeout takes 1 to 86400 seconds, not '86401'"},
+        {{"--confirm-timeout=x", "LPT1", "a"},
+         "--confirm-timeout takes 1 to 86400 seconds, not 'x'"},
+        {{"LPT1", "a", "--confirm-timeout"},
+         "option '--confirm-timeout' needs a number of seconds"},
+        {{"--confirm=yes", "LPT1", "a"}, "option '--confirm' takes no value"},
     };
     for (const auto& c : cases) {
         try {
@@ -91,6 +102,24 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
             EXPECT_EQ(error.Message(), c.Message) << ::testing::PrintToString(c.Arguments);
         }
     }
+}
+
+TEST(SendArguments, ProofOptions) {
+    const TSendRequest plain = ParseSendArguments({"LPT1", "a"});
+    EXPECT_FALSE(plain.Check || plain.Force || plain.Confirm);
+    EXPECT_EQ(plain.ConfirmBound, std::chrono::seconds(120));
+
+    const TSendRequest all =
+        ParseSendArguments({"--check", "--force", "LPT1", "a", "--confirm", "--confirm-timeout=7"});
+    EXPECT_TRUE(all.Check && all.Force && all.Confirm);
+    EXPECT_EQ(all.ConfirmBound, std::chrono::seconds(7));
+    EXPECT_EQ(ParseSendArguments({"--confirm-timeout", "$10", "LPT1", "a"}).ConfirmBound,
+              std::chrono::seconds(16));
+
+    const TSendRequest status = ParseSendArguments({"--status", "IP:192.0.2.10"});
+    EXPECT_EQ(status.Action, TAction::Status);
+    EXPECT_EQ(status.Target.Kind, TKind::Network);
+    EXPECT_EQ(status.Target.Name, "192.0.2.10");
 }
 
 TEST(SendArguments, DestinationNamesTheKindOfPrinter) {

@@ -39,6 +39,7 @@ public:
     bool HelpAsked() const { return FHelp; }
     bool VersionAsked() const { return FVersion; }
     bool ListAsked() const { return FList; }
+    bool StatusAsked() const { return FStatus; }
 
 private:
     void LongOption(const std::string& text) {
@@ -46,7 +47,12 @@ private:
         const std::string name = text.substr(0, equals);
         const bool hasValue = equals != std::string::npos;
         if (name == "macro") {
-            SetMacro(hasValue ? text.substr(equals + 1) : Value("--macro"));
+            SetMacro(hasValue ? text.substr(equals + 1) : Value("--macro", "a macro number"));
+            return;
+        }
+        if (name == "confirm-timeout") {
+            SetConfirmBound(hasValue ? text.substr(equals + 1)
+                                     : Value("--confirm-timeout", "a number of seconds"));
             return;
         }
         if (hasValue)
@@ -59,6 +65,14 @@ private:
             FList = true;
         else if (name == "quiet")
             FRequest.Quiet = true;
+        else if (name == "status")
+            FStatus = true;
+        else if (name == "check")
+            FRequest.Check = true;
+        else if (name == "force")
+            FRequest.Force = true;
+        else if (name == "confirm")
+            FRequest.Confirm = true;
         else
             throw EUsageError("unknown option '--" + name + "'");
     }
@@ -80,7 +94,8 @@ private:
                 break;
             case 'm':
                 // The rest of the argument is the value, or else the next argument.
-                SetMacro(i + 1 < letters.size() ? letters.substr(i + 1) : Value("-m"));
+                SetMacro(i + 1 < letters.size() ? letters.substr(i + 1)
+                                                : Value("-m", "a macro number"));
                 return;
             default:
                 throw EUsageError("unknown option '-" + letters.substr(i, 1) + "'");
@@ -88,10 +103,25 @@ private:
         }
     }
 
-    std::string Value(const std::string& option) {
+    std::string Value(const std::string& option, const std::string& what) {
         if (FNext >= FArguments.size())
-            throw EUsageError("option '" + option + "' needs a macro number");
+            throw EUsageError("option '" + option + "' needs " + what);
         return FArguments[FNext++];
+    }
+
+    // Whole seconds, 1 to a day: a wait the user cannot end by a bound is not a bound.
+    void SetConfirmBound(const std::string& text) {
+        constexpr int day = 24 * 60 * 60;
+        int seconds = 0;
+        try {
+            seconds = StrToInt(text);
+        } catch (const EConvertError&) {
+            seconds = 0;
+        }
+        if (seconds < 1 || seconds > day)
+            throw EUsageError("--confirm-timeout takes 1 to " + std::to_string(day) +
+                              " seconds, not '" + text + "'");
+        FRequest.ConfirmBound = std::chrono::seconds(seconds);
     }
 
     void SetMacro(const std::string& text) {
@@ -107,7 +137,7 @@ private:
     const std::vector<std::string>& FArguments;
     size_t FNext = 0;
     bool FOptionsEnded = false;
-    bool FHelp = false, FVersion = false, FList = false;
+    bool FHelp = false, FVersion = false, FList = false, FStatus = false;
     TSendRequest FRequest;
 };
 
@@ -191,6 +221,12 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
         CheckNetworkAddress(request.Target.Name);
     else if (request.Target.Kind == TSendTarget::TKind::Device)
         CheckNotARegularFile(request.Target);
+    if (walk.StatusAsked()) {
+        if (operands.size() > 1 || request.Macro)
+            throw EUsageError("--status takes only a DESTINATION");
+        request.Action = TSendRequest::TAction::Status;
+        return request;
+    }
     request.Files.assign(operands.begin() + 1, operands.end());
     if (request.Macro && !request.Files.empty())
         throw EUsageError("--macro sends no FILE: '" + request.Files.front() + "' is one too many");

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ TSendTarget ParseSendTarget(const std::string& destination);
 
 // What one command line asks for.
 struct TSendRequest {
-    enum class TAction { Send, ListPrinters, Help, Version };
+    enum class TAction { Send, ListPrinters, Status, Help, Version };
     TAction Action = TAction::Send;
     TSendTarget Target;
     std::string Destination;        // the operand as given
@@ -37,10 +38,18 @@ struct TSendRequest {
     bool Macro = false;
     std::string MacroText; // as given; it converts to a signed 32-bit number
     bool Quiet = false;
+    // Before the job, ask the printer's state; one that needs attention is not sent to...
+    bool Check = false;
+    // ...unless forced.
+    bool Force = false;
+    // After the job, wait for the printer (or the scheduler) to confirm its end, at most this long.
+    bool Confirm = false;
+    std::chrono::seconds ConfirmBound{120};
 };
 
 // Options may come anywhere before "--"; short ones may be bundled (-qm 5). --help and
-// --version win over everything else that was given. Raises EUsageError, also for a network
-// address the port cannot take and for a DESTINATION that is an existing regular file not
-// written as "file:PATH" (a forgotten DESTINATION makes the first FILE one).
+// --version win over everything else that was given. --status takes the DESTINATION alone. Raises
+// EUsageError, also for a network address the port cannot take and for a DESTINATION that is an
+// existing regular file not written as "file:PATH" (a forgotten DESTINATION makes the first FILE
+// one).
 TSendRequest ParseSendArguments(const std::vector<std::string>& arguments);

@@ -6,6 +6,7 @@ std::string SendUsageText() {
     const TSystemUsage system = SystemUsage();
     return std::string(R"(Usage: kestrolyn-send [OPTION]... DESTINATION FILE...
        kestrolyn-send [OPTION]... --macro N DESTINATION
+       kestrolyn-send --status DESTINATION
        kestrolyn-send --list-printers
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
 order given, or the invocation of the PCL macro number N stored in the printer. Every FILE is
@@ -25,6 +26,12 @@ Options:
   -m, --macro=N        invoke macro N instead of sending files; N is a signed 32-bit
                        number, decimal or hexadecimal ($1F, 0x1F)
   -l, --list-printers  print the names of the spooler's printers, one a line
+  --status             print what the printer (or the spooler) says of its state
+  --check              ask the printer's state first; send nothing to one that needs
+                       attention (paper out, jammed, door open, off-line)
+  --force              with --check: send even so
+  --confirm            wait for the printer (or the spooler) to confirm the job's end
+  --confirm-timeout=S  wait at most S seconds for that (default 120)
   -q, --quiet          show no progress (progress shows only when standard error is a
                        terminal)
   -h, --help           show this help and exit
@@ -41,6 +48,9 @@ Exit status:
   3  a FILE could not be opened or read
   4  the printer, the connection, the device or the spooler failed
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
+  6  delivered, but the printer did not confirm the job's end (--confirm)
+  7  queued: the spooler holds the job (printer stopped, queue disabled, job held)
+  8  the printer needs attention; nothing was sent (--check)
 )" + system.Environment;
 }
 

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
         return SendDelivered;
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
+    case TSendRequest::TAction::Status:
+        std::fputs("kestrolyn-send: --status is not available yet\n", stderr);
+        return SendFailed;
     case TSendRequest::TAction::Send:
         break;
     }
