@@ -93,6 +93,7 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
         {{"LPT1", "a", "--confirm-timeout"},
          "option '--confirm-timeout' needs a number of seconds"},
         {{"--confirm=yes", "LPT1", "a"}, "option '--confirm' takes no value"},
+        {{"LPT1", "-", "a", "-"}, "'-' (standard input) can be a FILE only once"},
     };
     for (const auto& c : cases) {
         try {
@@ -227,22 +228,63 @@ std::string Written(std::FILE* file) {
     return text;
 }
 
-TEST(SendArguments, ProgressLineMovesForwardOnlyAndIsErased) {
+// 40 columns leave 39 for the line: the last column would wrap on some terminals.
+TEST(SendArguments, ProgressTextFitsTheWidthDroppingTheLeastNeededFirst) {
+    const std::string longName = "/home/user/documents/reports/quarterly-2026.prn";
+    const struct {
+        std::string Label;
+        int64_t Done, Size;
+        double Rate;
+        size_t Width;
+        std::string Text;
+    } cases[] = {
+        {"a.prn", 512, 2048, -1, 39, "a.prn  512 B of 2.0 KiB  25%"},
+        {"a.prn", 1536, 2048, 1024, 39, "a.prn  1.5 KiB of 2.0 KiB  75%"}, // 41 with the rate
+        {"a.prn", 1536, 2048, 1024, 79, "a.prn  1.5 KiB of 2.0 KiB  75%  1.0 KiB/s"},
+        {longName, 3 << 20, 10 << 20, -1, 39, "...y-2026.prn  3.0 MiB of 10.0 MiB  30%"},
+        {longName, 3 << 20, 10 << 20, 2 << 20, 39, "...y-2026.prn  3.0 MiB of 10.0 MiB  30%"},
+        {longName, 1023LL << 20, 1023LL << 20, 1000 << 10, 39,
+         "...quarterly-2026.prn  1023.0 MiB  100%"},
+        // The size of standard input is not known: the bytes as they come, and the rate.
+        {"standard input", 70000, -1, 35000, 39, "standard input  68.4 KiB  34.2 KiB/s"},
+        {"standard input", 70000, -1, -1, 39, "standard input  68.4 KiB"},
+        {"standard input", 0, 0, -1, 39, "standard input  0 B of 0 B  100%"},
+        {"standard input", 70000, -1, 35000, 12, "68.4 KiB"},
+        {"", 70000, -1, -1, 39, "68.4 KiB"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ProgressText(c.Label, c.Done, c.Size, c.Rate, c.Width);
+        EXPECT_EQ(text, c.Text) << c.Label << " " << c.Done << " at " << c.Width;
+        EXPECT_LE(text.size(), c.Width) << text;
+    }
+}
+
+
+TEST(SendArguments, ProgressLineRedrawsOnNewsAndLeavesNothingBehind) {
     for (const bool enabled : {true, false}) {
         std::FILE* terminal = std::tmpfile();
         ASSERT_NE(terminal, nullptr);
+        TProgressLine::TClock::time_point now{};
         {
-            TProgressLine line(terminal, enabled);
-            line.Start("a.prn");
-            for (int percent : {0, 0, 45, 100, 0}) // the job's reset to 0 at its end is no news
-                line.Show(percent);
+            TProgressLine line(terminal, enabled, 60, [&now] { return now; });
+            line.Start("a.prn", 2048);
+            line.Add(1024);
+            line.Show(); // the first draw
+            line.Show(); // no news
+            line.Add(10);
+            line.Show(); // the same percentage, too soon
+            now += std::chrono::seconds(1);
+            line.Show(); // a while later: with the rate
             line.Erase();
-            line.Start("b.prn");
-            line.Show(7);
+            line.Start("-", -1);
+            line.Add(100);
+            line.Show();
         } // destroyed: erased
-        const std::string expected = "\ra.prn  0%\ra.prn  45%\ra.prn  100%\r" +
-                                     std::string(11, ' ') + "\r\rb.prn  7%\r" +
-                                     std::string(9, ' ') + "\r";
+        const std::string expected = "\ra.prn  1.0 KiB of 2.0 KiB  50%"
+                                     "\ra.prn  1.0 KiB of 2.0 KiB  50%  1.0 KiB/s"
+                                     "\r" +
+                                     std::string(41, ' ') + "\r" + "\r-  100 B" + "\r" +
+                                     std::string(8, ' ') + "\r";
         EXPECT_EQ(Written(terminal), enabled ? expected : "");
         std::fclose(terminal);
     }

@@ -9,9 +9,13 @@
 #include "support/TempDir.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -197,6 +201,164 @@ TEST(SendTool, FirstFailureStopsTheFilesAfterItAndSaysHowFarTheBatchCame) {
     EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
     // c's run never starts.
     EXPECT_FALSE(printer.WaitForConnections(3, std::chrono::milliseconds(300)));
+}
+
+// Writes all of data to a descriptor, or fails.
+bool WriteAll(int fd, const std::string& data) {
+    for (size_t at = 0; at < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+        if (n <= 0)
+            return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Waits, bounded, until the reader has taken everything from the pipe.
+bool PipeDrained(int fd) {
+    int left = -1;
+    for (int i = 0; i < 2000 && (::ioctl(fd, FIONREAD, &left) != 0 || left > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return left == 0;
+}
+
+TEST(SendTool, StandardInputIsReadToItsEndWhileItsWriterPauses) {
+    TTempDir dir;
+    TCapturePrinter printer;
+    const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), a, "-"}, {}, {{pipe[0], 0}});
+    ::close(pipe[0]);
+    // Each piece comes only once the sender has read the one before and found the pipe empty,
+    // its writer still there: a pause, not the end.
+    const std::string data = PatternBytes(150000, 7);
+    for (size_t at = 0; at < data.size(); at += 30000) {
+        ASSERT_TRUE(WriteAll(pipe[1], data.substr(at, 30000)));
+        ASSERT_TRUE(PipeDrained(pipe[1])) << at << ": " << send.Err();
+    }
+    ::close(pipe[1]);
+    EXPECT_EQ(send.Wait(), 0) << send.Err();
+    EXPECT_EQ(send.Err(), "");
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
+    EXPECT_EQ(printer.Job(1), data);
+}
+
+TEST(SendTool, ErrorsNameStandardInputAsSuch) {
+    TTempDir dir;
+    const std::string a = dir.Write("a.prn", "data");
+    TCapturePrinter closed;
+    const std::string closedPort = At(closed);
+    closed.Stop();
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    TChildProcess send({KESTROLYN_SEND_BINARY, closedPort, "-", a}, {}, {{pipe[0], 0}});
+    ::close(pipe[0]);
+    ASSERT_TRUE(WriteAll(pipe[1], "data"));
+    ::close(pipe[1]);
+    EXPECT_EQ(send.Wait(), 4);
+    const std::string err = send.Err();
+    const std::string summary =
+        "kestrolyn-send: 0 of 2 files delivered; stopped at standard input.\n";
+    ASSERT_GE(err.size(), summary.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - summary.size()), summary) << err;
+}
+
+// A pseudo-terminal of the test's own, as wide as a small window.
+class TPseudoTerminal {
+public:
+    explicit TPseudoTerminal(unsigned short columns) {
+        FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+            return;
+        FSlave = ::open(::ptsname(FMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const winsize size{24, columns, 0, 0};
+        ::ioctl(FMaster, TIOCSWINSZ, &size);
+    }
+    TPseudoTerminal(const TPseudoTerminal&) = delete;
+    TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
+    ~TPseudoTerminal() {
+        CloseSlave();
+        if (FReader.joinable())
+            FReader.join();
+        if (FMaster >= 0)
+            ::close(FMaster);
+    }
+
+    bool Open() const { return FMaster >= 0 && FSlave >= 0; }
+    int Slave() const { return FSlave; }
+    // Once the child has its copy: reading ends when the child's side closes too.
+    void StartReading() {
+        CloseSlave();
+        FReader = std::thread([this] {
+            char buffer[4096];
+            // Bounded: the child's end ends it (EIO); the child is bounded by its Wait.
+            for (ssize_t n; (n = ::read(FMaster, buffer, sizeof buffer)) > 0;)
+                FText.append(buffer, static_cast<size_t>(n));
+        });
+    }
+    std::string Text() {
+        if (FReader.joinable())
+            FReader.join();
+        return FText;
+    }
+
+private:
+    void CloseSlave() {
+        if (FSlave >= 0)
+            ::close(FSlave);
+        FSlave = -1;
+    }
+
+    int FMaster = -1, FSlave = -1;
+    std::thread FReader;
+    std::string FText;
+};
+
+// At 40 columns every state of the line fits in 39, so it never wraps and scrolls; at the end
+// it is erased. A file shows its size; standard input its running count.
+TEST(SendTool, ProgressFitsANarrowTerminalAndIsErasedAtTheEnd) {
+    TTempDir dir;
+    const std::string file =
+        dir.Write("a-file-with-a-rather-long-name.prn", PatternBytes(400000, 2));
+    for (const bool fromPipe : {false, true}) {
+        TCapturePrinter printer;
+        TPseudoTerminal terminal(40);
+        ASSERT_TRUE(terminal.Open());
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), fromPipe ? "-" : file}, {},
+                           {{pipe[0], 0}, {terminal.Slave(), 2}});
+        ::close(pipe[0]);
+        terminal.StartReading();
+        // Within the pipe's capacity: written at once, whether the sender reads or not.
+        ASSERT_TRUE(WriteAll(pipe[1], fromPipe ? PatternBytes(60000, 3) : std::string()));
+        ::close(pipe[1]);
+        EXPECT_EQ(send.Wait(), 0) << fromPipe;
+        const std::string text = terminal.Text();
+        ASSERT_FALSE(text.empty()) << fromPipe;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        std::vector<std::string> states;
+        std::stringstream lines(text);
+        for (std::string state; std::getline(lines, state, '\r');)
+            states.push_back(state);
+        ASSERT_GE(states.size(), 3u) << text;
+        for (const std::string& state : states)
+            EXPECT_LE(state.size(), 39u) << state;
+        // The last thing written blanks the line and goes back to its start.
+        EXPECT_EQ(text.back(), '\r');
+        EXPECT_EQ(states.back().find_first_not_of(' '), std::string::npos) << states.back();
+        const std::string& shown = states[states.size() - 2];
+        if (fromPipe) {
+            EXPECT_EQ(shown.rfind("standard input  ", 0), 0u) << shown;
+            EXPECT_EQ(text.find('%'), std::string::npos)
+                << text; // no percentage of an unknown size
+        } else {
+            EXPECT_NE(shown.find(" of 390.6 KiB  "), std::string::npos) << shown;
+            EXPECT_NE(shown.find('%'), std::string::npos) << shown;
+        }
+    }
 }
 
 TEST(SendTool, InterruptEndsTheJobLikeCancel) {

@@ -1,5 +1,14 @@
 #include "ConsoleJobWindow.h"
 
+#include "Terminal.h"
+
+#include <filesystem>
+#include <system_error>
+
+std::string ShownFileName(const std::string& fileName) {
+    return fileName == "-" ? "standard input" : fileName;
+}
+
 TConsoleJobWindow::TConsoleJobWindow(TSendTarget target, TProgressLine& progress,
                                      std::function<bool()> interrupted)
     : FTarget(std::move(target)), FProgress(progress), FInterrupted(std::move(interrupted)) {
@@ -18,6 +27,10 @@ void TConsoleJobWindow::SelectFile(std::string fileName) {
 void TConsoleJobWindow::SelectMacro(std::string macroText) {
     FJobPage = TJobPage::InvokeMacro;
     FMacroText = std::move(macroText);
+}
+
+std::string TConsoleJobWindow::FileNameToPrint() const {
+    return FFileName == "-" ? StandardInputPath() : FFileName;
 }
 
 TPrinterPage TConsoleJobWindow::ActivePrinterPage() const {
@@ -42,7 +55,17 @@ std::string TConsoleJobWindow::IpAddress() const {
 }
 
 void TConsoleJobWindow::EnterBusyState() {
-    FProgress.Start(FJobPage == TJobPage::PrintFile ? FFileName : std::string());
+    if (FJobPage != TJobPage::PrintFile) {
+        FProgress.Start({}, -1);
+        return;
+    }
+    // Only a regular file's size says how much will come; a pipe's or a device's does not.
+    std::error_code error;
+    const std::filesystem::path path = FileNameToPrint();
+    const int64_t size = std::filesystem::is_regular_file(path, error)
+                             ? static_cast<int64_t>(std::filesystem::file_size(path, error))
+                             : -1;
+    FProgress.Start(FileLabel(), error ? -1 : size);
 }
 
 void TConsoleJobWindow::LeaveBusyState() noexcept {
@@ -54,6 +77,7 @@ bool TConsoleJobWindow::CancelRequested() const {
     return FCancelRequested || (FInterrupted && FInterrupted());
 }
 
-void TConsoleJobWindow::SetProgress(int percent) {
-    FProgress.Show(percent);
+void TConsoleJobWindow::SetProgress(int /*percent*/) {
+    // The line counts the bytes itself (AddTaken): a percentage of a pipe says nothing.
+    FProgress.Show();
 }

@@ -7,6 +7,7 @@
 #include "ports/Port.h"
 #include "ports/PortFactory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -232,5 +233,8 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
         throw EUsageError("--macro sends no FILE: '" + request.Files.front() + "' is one too many");
     if (!request.Macro && request.Files.empty())
         throw EUsageError("missing FILE after '" + request.Destination + "'");
+    // Standard input has one end: a second "-" would get nothing.
+    if (std::count(request.Files.begin(), request.Files.end(), "-") > 1)
+        throw EUsageError("'-' (standard input) can be a FILE only once");
     return request;
 }

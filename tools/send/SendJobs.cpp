@@ -1,5 +1,7 @@
 #include "SendJobs.h"
 
+#include "Terminal.h"
+
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
@@ -11,18 +13,21 @@
 
 namespace {
 
-// Forwards to the destination of a run and notes whether it opened: a run whose destination
-// does not open returns normally, having sent nothing.
+// Forwards to the destination of a run and notes whether it opened (a run whose destination
+// does not open returns normally, having sent nothing) and how many bytes it took.
 class TOpenNotingDestination final : public TPrinterObj {
 public:
-    TOpenNotingDestination(std::unique_ptr<TPrinterObj> destination, bool& opened)
-        : FDestination(std::move(destination)), FOpened(opened) {}
+    TOpenNotingDestination(std::unique_ptr<TPrinterObj> destination, bool& opened,
+                           std::function<void(int32_t)> taken)
+        : FDestination(std::move(destination)), FOpened(opened), FTaken(std::move(taken)) {}
 
     bool Open() override { return FOpened = FDestination->Open(); }
     void Close() override { FDestination->Close(); }
     void Abort() noexcept override { FDestination->Abort(); }
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         FDestination->Write(buffer, count, done);
+        if (FTaken)
+            FTaken(done);
     }
     void CheckFileToSend(const std::string& fileName) const override {
         FDestination->CheckFileToSend(fileName);
@@ -33,6 +38,7 @@ public:
 private:
     std::unique_ptr<TPrinterObj> FDestination;
     bool& FOpened;
+    std::function<void(int32_t)> FTaken;
 };
 
 void Report(std::FILE* errors, const std::string& text) {
@@ -44,10 +50,11 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
            const std::function<bool()>& interrupted) {
     bool opened = false;
     try {
-        RunPrintJob(window, CreateSendDestination(target, window, opened));
+        RunPrintJob(window, CreateSendDestination(target, window, opened,
+                                                  [&window](int32_t n) { window.AddTaken(n); }));
     } catch (const EInOutError& error) {
         // The file's error does not name the file; among several, the user needs to know which.
-        Report(errors, window.FileNameToPrint() + ": " + error.Message());
+        Report(errors, window.FileLabel() + ": " + error.Message());
         return ExitStatusFor(error, interrupted());
     } catch (const std::exception& error) {
         Report(errors, error.what());
@@ -65,7 +72,12 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
 // or a device only has to exist, since opening and closing its reading end could end its
 // writer. 0, or the exit status after the error was reported.
 int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
-    for (const std::string& name : files) {
+    for (const std::string& operand : files) {
+        const std::string name = operand == "-" ? StandardInputPath() : operand;
+        if (name.empty()) {
+            Report(errors, "standard input cannot be read as a FILE on this system");
+            return SendFileError;
+        }
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(name, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
@@ -74,7 +86,7 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
             TUntypedFile file;
             file.Open(name);
         } catch (const EInOutError& e) {
-            Report(errors, name + ": " + e.Message());
+            Report(errors, ShownFileName(operand) + ": " + e.Message());
             return SendFileError;
         }
     }
@@ -96,13 +108,15 @@ int ExitStatusFor(const std::exception& error, bool interrupted) {
 }
 
 std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
-                                                   const TJobWindow& window, bool& opened) {
+                                                   const TJobWindow& window, bool& opened,
+                                                   std::function<void(int32_t)> taken) {
     std::unique_ptr<TPrinterObj> destination = target.Kind == TSendTarget::TKind::Device
                                                    ? std::make_unique<TPrinterIP>(target.Name)
                                                    : CreateDestination(window);
     if (!destination)
         return nullptr;
-    return std::make_unique<TOpenNotingDestination>(std::move(destination), opened);
+    return std::make_unique<TOpenNotingDestination>(std::move(destination), opened,
+                                                    std::move(taken));
 }
 
 int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
@@ -126,7 +140,7 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             // Of a batch, the user needs to know which files the printer has and which not.
             if (runs > 1)
                 std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
-                             i, runs, request.Files[i].c_str());
+                             i, runs, ShownFileName(request.Files[i]).c_str());
             return status;
         }
     }

@@ -26,9 +26,11 @@ enum TSendExit : int {
 int ExitStatusFor(const std::exception& error, bool interrupted);
 
 // The destination a run of this target goes to: the window's own for its pages, a device
-// destination for any other device name. opened turns true when the destination opens.
+// destination for any other device name. opened turns true when the destination opens; taken
+// hears of the bytes each Write got through.
 std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
-                                                   const TJobWindow& window, bool& opened);
+                                                   const TJobWindow& window, bool& opened,
+                                                   std::function<void(int32_t)> taken = {});
 
 // Sends the macro, or every file in its own run, in order, through the print run. Every file is
 // checked to exist and be readable before the first run. Stops at the first failure, reports it

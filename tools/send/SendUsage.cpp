@@ -11,6 +11,7 @@ std::string SendUsageText() {
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
 order given, or the invocation of the PCL macro number N stored in the printer. Every FILE is
 checked before the first job; stops at the first job that fails and says how far it came.
+A FILE of - is standard input, read to its end; it may be given once.
 
 DESTINATION is one of:
   IP:HOST[:PORT]   a network printer's raw TCP port (PORT 1 to 65535, 9100 if none)
