@@ -147,12 +147,15 @@ TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
         {{closedPort, dir.Path("missing.prn")},
          3,
          "kestrolyn-send: " + dir.Path("missing.prn") + ": File not found.\n"},
+        // The printer as typed, port and all, before the window's text.
         {{closedPort, file},
          4,
-         "kestrolyn-send: Error Open 5 127.0.0.1. Connection refused (10061)\n"},
-        {{"--macro", "5", closedPort},
+         "kestrolyn-send: " + closedPort +
+             ": Error Open 5 127.0.0.1. Connection refused (10061)\n"},
+        {{"--macro", "5", "ip" + closedPort.substr(2)},
          4,
-         "kestrolyn-send: Error Open 5 127.0.0.1. Connection refused (10061)\n"},
+         "kestrolyn-send: ip" + closedPort.substr(2) +
+             ": Error Open 5 127.0.0.1. Connection refused (10061)\n"},
         {{dir.Path("no-such-device"), file},
          4,
          "kestrolyn-send: Error open " + dir.Path("no-such-device") + ". "},
@@ -196,7 +199,8 @@ TEST(SendTool, FirstFailureStopsTheFilesAfterItAndSaysHowFarTheBatchCame) {
     const std::string summary = "kestrolyn-send: 1 of 3 files delivered; stopped at " + b + ".\n";
     ASSERT_GE(run.Err.size(), summary.size()) << run.Err;
     EXPECT_EQ(run.Err.substr(run.Err.size() - summary.size()), summary) << run.Err;
-    EXPECT_EQ(run.Err.rfind("kestrolyn-send: Error ", 0), 0u) << run.Err; // the printer's error
+    // the printer's error
+    EXPECT_EQ(run.Err.rfind("kestrolyn-send: " + At(printer) + ": Error ", 0), 0u) << run.Err;
     ASSERT_TRUE(printer.WaitForJobs(2));
     EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
     // c's run never starts.

@@ -45,9 +45,18 @@ void Report(std::FILE* errors, const std::string& text) {
     std::fprintf(errors, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
 }
 
-// One run of the job the window has selected; the exit status.
-int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* errors,
-           const std::function<bool()>& interrupted) {
+// The window's texts of a network printer name the address it connected to, without the port
+// and perhaps not as the user wrote it; the user needs the printer they typed ("IP:host:port").
+std::string PrinterNamed(const TSendTarget& target, const std::string& typed,
+                         const std::exception& error) {
+    const bool printers = dynamic_cast<const EPortError*>(&error) != nullptr ||
+                          dynamic_cast<const EPrinterError*>(&error) != nullptr;
+    return printers && target.Kind == TSendTarget::TKind::Network ? typed + ": " : std::string();
+}
+
+// One run of the job the window has selected; the exit status. typed: the DESTINATION operand.
+int RunOne(const TSendTarget& target, const std::string& typed, TConsoleJobWindow& window,
+           std::FILE* errors, const std::function<bool()>& interrupted) {
     bool opened = false;
     try {
         RunPrintJob(window, CreateSendDestination(target, window, opened,
@@ -57,7 +66,7 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
         Report(errors, window.FileLabel() + ": " + error.Message());
         return ExitStatusFor(error, interrupted());
     } catch (const std::exception& error) {
-        Report(errors, error.what());
+        Report(errors, PrinterNamed(target, typed, error) + error.what());
         return ExitStatusFor(error, interrupted());
     }
     if (!opened) {
@@ -136,7 +145,8 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             window.SelectMacro(request.MacroText);
         else
             window.SelectFile(request.Files[i]);
-        if (const int status = RunOne(request.Target, window, errors, interrupted)) {
+        if (const int status =
+                RunOne(request.Target, request.Destination, window, errors, interrupted)) {
             // Of a batch, the user needs to know which files the printer has and which not.
             if (runs > 1)
                 std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
