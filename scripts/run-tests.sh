@@ -28,6 +28,7 @@ start=$SECONDS
 find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
 find scripts bench tests tools -name '*.sh' -print0 | xargs -0 shellcheck .ci/run
+shellcheck --shell=bash data/completion/kestrolyn-send
 scripts/check-layers.sh
 echo "format, shell scripts and layers: clean ($((SECONDS - start)) s)"
 stage_done "format, shell scripts, layers"
