@@ -67,4 +67,23 @@ for program in kestrolyn kestrolyn-send; do
     [ "$(stat -c %a "$out/root/usr/bin/$program")" = 755 ] || fail "$program is not 0755"
     file "$out/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
+# The distribution's hardening: position-independent programs, relocations read-only and bound
+# at start, checked string functions and a stack protector.
+for program in kestrolyn kestrolyn-send; do
+    binary=$out/root/usr/bin/$program
+    readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
+    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no relro"
+    readelf -dW "$binary" | grep -Eq '\((BIND_NOW|FLAGS_1)\).*NOW' || fail "$program is not bindnow"
+    symbols=$(objdump -T "$binary")
+    grep -q '__[a-z]*_chk' <<<"$symbols" || fail "$program calls no checked (fortified) function"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+done
+
+# lintian, as the distribution checks its own packages: no error (its warnings are advice).
+if command -v lintian >/dev/null; then
+    lintian "$deb" >"$out/lintian.log" 2>&1 || true
+    ! grep '^E:' "$out/lintian.log" || fail "lintian reports errors (above)"
+elif [ -n "${CI:-}" ]; then
+    fail "lintian is missing (scripts/install-deps.sh installs it)"
+fi
 echo "package checked: $(basename "$deb"), Depends: $depends"
