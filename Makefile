@@ -27,7 +27,7 @@ run: build
 	$(BUILD)/src/kestrolyn
 
 screenshot: build
-	scripts/screenshot.sh
+	scripts/screenshot.sh doc/screenshot.png
 
 test: deps
 	scripts/run-tests.sh
