@@ -259,7 +259,6 @@ TEST(SendArguments, ProgressTextFitsTheWidthDroppingTheLeastNeededFirst) {
     }
 }
 
-
 TEST(SendArguments, ProgressLineRedrawsOnNewsAndLeavesNothingBehind) {
     for (const bool enabled : {true, false}) {
         std::FILE* terminal = std::tmpfile();
