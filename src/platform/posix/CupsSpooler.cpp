@@ -49,6 +49,8 @@ public:
     bool EndPagePrinter(TPrinterHandle handle) override { return Known(handle); }
     bool EndDocPrinter(TPrinterHandle handle) override;
     bool ClosePrinter(TPrinterHandle handle) override;
+    bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override;
+    bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override;
     std::vector<std::string> Printers() override;
     uint32_t GetLastError() override {
         std::lock_guard guard(FMutex);
@@ -64,6 +66,9 @@ private:
     bool SendDocumentData(TOpenPrinter& printer, const char* data, uint32_t count,
                           uint32_t& written);
     bool ConfirmJob(TOpenPrinter& printer);
+    // A request about the printer on its own connection; nullptr, with the reason kept, when
+    // the talk failed or the scheduler refused it.
+    TIpp Ask(TOpenPrinter& printer, TIpp request);
     TWaitBound RequestBound() const { return TWaitBound::After(FBounds.Request); }
 
     // Shared, so that a call the wait hook makes in the middle of another (a printer list
@@ -290,6 +295,57 @@ bool TCupsSpoolerApi::ClosePrinter(TPrinterHandle handle) {
         printer->Connection->QueueDocument(printer->Gathered.data(), printer->Gathered.size());
         printer->Connection->FinishDocumentAtOnce();
     }
+    return true;
+}
+
+TIpp TCupsSpoolerApi::Ask(TOpenPrinter& printer, TIpp request) {
+    TSchedulerConnection& connection = *printer.Connection;
+    TIpp answer = connection.Request(std::move(request), printer.Resource(), RequestBound());
+    if (!answer) {
+        SetLastError(connection.Failure());
+        return nullptr;
+    }
+    if (ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
+        SetLastError(ERROR_INVALID_PARAMETER, AnswerText(answer.get()));
+        return nullptr;
+    }
+    if (!Succeeded(answer.get())) {
+        SetLastError(Refusal(answer.get()));
+        return nullptr;
+    }
+    SetLastError(TSpoolerFailure{});
+    return answer;
+}
+
+bool TCupsSpoolerApi::GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    TIpp request = NewJobRequest(IPP_OP_GET_JOB_ATTRIBUTES, printer->Uri, static_cast<int>(job));
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-state-message",
+                                         "job-printer-state-message"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    const TIpp answer = Ask(*printer, std::move(request));
+    if (!answer)
+        return false;
+    status = JobStatusOf(answer.get());
+    return true;
+}
+
+bool TCupsSpoolerApi::GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    TIpp request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer->Uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons",
+                                         "printer-state-message", "printer-is-accepting-jobs"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    const TIpp answer = Ask(*printer, std::move(request));
+    if (!answer)
+        return false;
+    status = PrinterStatusOf(answer.get());
     return true;
 }
 
