@@ -1,5 +1,7 @@
 #include "SendJobs.h"
 
+#include "SpoolerProof.h"
+
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
@@ -7,6 +9,7 @@
 #include "platform/UntypedFile.h"
 #include "ports/Port.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -40,11 +43,15 @@ void Report(std::FILE* errors, const std::string& text) {
 }
 
 // One run of the job the window has selected; the exit status.
-int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* errors,
+int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
            const std::function<bool()>& interrupted) {
+    const TSendTarget& target = request.Target;
     bool opened = false;
     try {
-        RunPrintJob(window, CreateSendDestination(target, window, opened));
+        const std::optional<TJobOutcome> outcome =
+            RunPrintJob(window, CreateSendDestination(target, window, opened));
+        if (outcome && target.Kind == TSendTarget::TKind::Spooler)
+            return FinishSpoolerJob(request, *outcome, stdout, errors);
     } catch (const EInOutError& error) {
         // The file's error does not name the file; among several, the user needs to know which.
         Report(errors, window.FileNameToPrint() + ": " + error.Message());
@@ -112,6 +119,12 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
         if (const int status = CheckFiles(request.Files, errors))
             return status;
     }
+    if (request.Check && request.Target.Kind == TSendTarget::TKind::Spooler) {
+        if (const int status = CheckSpoolerPrinter(request.Target.Name, request.Force, errors))
+            return status;
+    }
+    // A job the spooler holds is no failure: the next one is sent, and the status says so.
+    int held = SendDelivered;
     for (size_t i = 0; i < runs; ++i) {
         // A signal before a run: it does not start.
         if (interrupted()) {
@@ -122,7 +135,12 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             window.SelectMacro(request.MacroText);
         else
             window.SelectFile(request.Files[i]);
-        if (const int status = RunOne(request.Target, window, errors, interrupted)) {
+        const int status = RunOne(request, window, errors, interrupted);
+        if (status == SendQueued || status == SendUnconfirmed) {
+            held = std::max(held, status);
+            continue;
+        }
+        if (status != SendDelivered) {
             // Of a batch, the user needs to know which files the printer has and which not.
             if (runs > 1)
                 std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
@@ -130,5 +148,5 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             return status;
         }
     }
-    return SendDelivered;
+    return held;
 }

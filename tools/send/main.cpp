@@ -6,6 +6,7 @@
 #include "SendArguments.h"
 #include "SendJobs.h"
 #include "SendUsage.h"
+#include "SpoolerProof.h"
 #include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
     case TSendRequest::TAction::Status:
+        if (request.Target.Kind == TSendTarget::TKind::Spooler)
+            return ShowSpoolerStatus(request.Target.Name, stdout, stderr);
         std::fputs("kestrolyn-send: --status is not available yet\n", stderr);
         return SendFailed;
     case TSendRequest::TAction::Send:
