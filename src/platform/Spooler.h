@@ -81,6 +81,9 @@ public:
     virtual bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) = 0;
     // The printer's state, whether it accepts jobs and why, as GetPrinter gives it.
     virtual bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) = 0;
+    // The user's default printer, as the system's own print commands choose it; false, with the
+    // reason, when there is none or the spooler cannot be asked.
+    virtual bool GetDefaultPrinterA(std::string& name) = 0;
     // The names of the installed printers, in the spooler's order; empty when it cannot tell,
     // and then GetLastError says why (it is 0 after a list that could be read).
     virtual std::vector<std::string> Printers() = 0;

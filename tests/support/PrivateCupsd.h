@@ -70,6 +70,11 @@ public:
         return Run({"/usr/sbin/cupsreject", "-h", FSocket, queue}) == 0;
     }
 
+    // The scheduler's default destination.
+    bool SetDefault(const std::string& queue) {
+        return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-d", queue}) == 0;
+    }
+
     // The queue keeps taking jobs but does not print them (stopped, "paused").
     bool Disable(const std::string& queue) {
         return Run({"/usr/sbin/cupsdisable", "-h", FSocket, queue}) == 0;

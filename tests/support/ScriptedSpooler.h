@@ -22,6 +22,7 @@ public:
     std::vector<TSpoolJobStatus> JobStates{TSpoolJobStatus{}}; // one per GetJob, the last stays
     TSpoolPrinterStatus PrinterStatus;
     bool JobUnknown = false;
+    std::string DefaultPrinter; // none when empty
 
     std::vector<std::string> Calls;  // every call but the questions below
     std::vector<uint32_t> JobsAsked; // GetJob's job numbers
@@ -76,6 +77,10 @@ public:
         ++PrinterAsks;
         status = PrinterStatus;
         return true;
+    }
+    bool GetDefaultPrinterA(std::string& name) override {
+        name = DefaultPrinter;
+        return !name.empty() || Fail(ERROR_INVALID_PRINTER_NAME, "No default printer.");
     }
     std::vector<std::string> Printers() override { return KnownPrinters; }
     uint32_t GetLastError() override { return LastError; }

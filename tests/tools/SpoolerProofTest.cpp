@@ -12,9 +12,11 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TProgramRun Send(Args arguments, const std::string& scheduler) {
+TProgramRun Send(Args arguments, const std::string& scheduler,
+                 std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
-    return RunToEnd(std::move(arguments), {"CUPS_SERVER=" + scheduler});
+    environment.push_back("CUPS_SERVER=" + scheduler);
+    return RunToEnd(std::move(arguments), environment);
 }
 
 // A scheduler of its own for each case, so that the first job is Office-1.
@@ -161,6 +163,31 @@ TEST_F(SpoolerProof, StatusShowsTheSchedulersWordsAndCheckRefusesAPrinterThatNee
     EXPECT_EQ(unknown.Status, 4);
     EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
                            "exist (1801)\n");
+}
+
+// As lp chooses it: PRINTER (or LPDEST) over the scheduler's default; the user's own lpoptions
+// are those of an empty home.
+TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.AddRawQueue("Lab", FPrinter.Port()));
+    const std::string home = "HOME=" + FDir.Path("home");
+    const TProgramRun none = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    EXPECT_EQ(none.Status, 4);
+    EXPECT_EQ(none.Err, "kestrolyn-send: Error GetDefaultPrinter. No default printer is set "
+                        "(1801)\n");
+    EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
+
+    ASSERT_TRUE(cupsd.SetDefault("Office"));
+    const TProgramRun scheduler = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    EXPECT_EQ(scheduler.Status, 0) << scheduler.Err;
+    EXPECT_EQ(scheduler.Out, "request id is Office-1 (1 file(s))\n");
+    const TProgramRun printer = Send({"spooler:", FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
+    EXPECT_EQ(printer.Status, 0) << printer.Err;
+    EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
+    const TProgramRun status = Send({"--status", "spooler:"}, cupsd.Socket(), {home});
+    EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "SendJobs.h"
 #include "destinations/PrinterObj.h"
 #include "destinations/SpoolerState.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Spooler.h"
 #include "platform/Text.h"
 
 namespace {
@@ -19,6 +21,25 @@ void Say(std::FILE* stream, const std::string& text) {
 }
 
 } // namespace
+
+int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
+    if (request.Target.Kind != TSendTarget::TKind::Spooler || !request.Target.Name.empty())
+        return SendDelivered;
+    ISpoolerApi& spooler = SpoolerApi();
+    std::string name;
+    if (spooler.GetDefaultPrinterA(name) && !name.empty()) {
+        request.Target.Name = name;
+        return SendDelivered;
+    }
+    const uint32_t code = spooler.GetLastError();
+    if (code == ERROR_OPERATION_ABORTED) {
+        Say(errors, "Canceled by user");
+        return SendCanceled;
+    }
+    Say(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
+                    std::to_string(code) + ")");
+    return SendPrinterError;
+}
 
 std::string SpoolerRequestId(const std::string& printer, uint32_t jobId) {
     return printer + "-" + std::to_string(jobId);

@@ -8,6 +8,11 @@
 
 // What kestrolyn-send says and waits for around a job to spooler:NAME.
 
+// "spooler:" with no name: the user's default printer, as lp chooses it (LPDEST, PRINTER, the
+// lpoptions default, the scheduler's default), becomes the target's name. SendDelivered, or the
+// exit status after the reason went to errors.
+int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors);
+
 // The request id as lp gives it: "NAME-12".
 std::string SpoolerRequestId(const std::string& printer, uint32_t jobId);
 

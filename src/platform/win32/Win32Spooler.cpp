@@ -164,6 +164,19 @@ public:
         return Succeed();
     }
 
+    bool GetDefaultPrinterA(std::string& name) override {
+        name.clear();
+        DWORD size = 0;
+        ::GetDefaultPrinterA(nullptr, &size);
+        if (size == 0)
+            return Fail(::GetLastError());
+        std::vector<char> buffer(size);
+        if (!::GetDefaultPrinterA(buffer.data(), &size))
+            return Fail(::GetLastError());
+        name = buffer.data();
+        return Succeed();
+    }
+
     // The local printers and the connections to shared ones, by name, in the spooler's order.
     std::vector<std::string> Printers() override {
         const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
