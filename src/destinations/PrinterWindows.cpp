@@ -1,5 +1,7 @@
 #include "PrinterWindows.h"
 
+#include "SpoolerState.h"
+
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 
@@ -32,13 +34,17 @@ bool TPrinterWindows::Open() {
     channel.pDatatype = "RAW";
     channel.dwMode = DI_CHANNEL;
     channel.JobId = 1;
-    if (spooler.StartDocPrinterA(FHandle, channel) != 0)
+    FOutcome = {};
+    FHasData = false;
+    FJobId = spooler.StartDocPrinterA(FHandle, channel);
+    if (FJobId != 0)
         return true;
 
     TDocInfo1 plain;
     plain.pDocName = SpoolerDocumentName;
     plain.pDatatype = "RAW";
-    if (spooler.StartDocPrinterA(FHandle, plain) == 0) {
+    FJobId = spooler.StartDocPrinterA(FHandle, plain);
+    if (FJobId == 0) {
         const EPrinterError error = SpoolerError("StartDoc");
         spooler.ClosePrinter(FHandle);
         FHandle = 0;
@@ -55,14 +61,40 @@ void TPrinterWindows::Close() {
     ISpoolerApi& spooler = SpoolerApi();
     bool taken = !FPageStarted || spooler.EndPagePrinter(FHandle);
     taken = spooler.EndDocPrinter(FHandle) && taken;
-    const std::optional<EPrinterError> error =
+    std::optional<EPrinterError> error =
         taken ? std::nullopt : std::optional<EPrinterError>(SpoolerError("EndDoc"));
+    if (taken) {
+        FOutcome = AskOutcome();
+        if (FOutcome.Grade == TJobGrade::Failed)
+            error =
+                EPrinterError("Error EndDoc " + FPrinterName + ". Not printed: " + FOutcome.Detail +
+                              " (" + std::to_string(ERROR_PRINT_CANCELLED) + ")");
+    }
     spooler.ClosePrinter(FHandle);
     // Closed once: a second Close, or the next Open, starts from nothing.
     FHandle = 0;
     FPageStarted = false;
     if (error)
         throw *error;
+}
+
+TJobOutcome TPrinterWindows::AskOutcome() const {
+    TJobOutcome delivered;
+    delivered.JobId = FJobId;
+    // An empty document has nothing to print; the spooler may have dropped its job at once.
+    if (!FHasData)
+        return delivered;
+    ISpoolerApi& spooler = SpoolerApi();
+    TSpoolJobStatus job;
+    TSpoolPrinterStatus printer;
+    // The spooler took every byte; a question it cannot answer now takes nothing from that.
+    if (!spooler.GetJobA(FHandle, FJobId, job) || !spooler.GetPrinterA(FHandle, printer))
+        return delivered;
+    TJobOutcome outcome = JudgeSpooledJob(FJobId, job, printer);
+    // Closing is not waiting: a job already done says no more here than that it was taken.
+    if (outcome.Grade == TJobGrade::Delivered)
+        outcome.Detail.clear();
+    return outcome;
 }
 
 void TPrinterWindows::Abort() noexcept {
@@ -88,6 +120,7 @@ void TPrinterWindows::Write(const void* buffer, int32_t count, int32_t& done) {
     const bool ok =
         SpoolerApi().WritePrinter(FHandle, buffer, static_cast<uint32_t>(count), written);
     done = static_cast<int32_t>(written);
+    FHasData = FHasData || written > 0;
     if (!ok && SpoolerApi().GetLastError() != ERROR_OPERATION_ABORTED)
         throw SpoolerError("Write");
 }

@@ -18,12 +18,18 @@ public:
     // True once the document is started; raises when the printer or the document is refused.
     bool Open() override;
     // Ends the page (if one was started), the document and the printer; raises when the
-    // spooler did not take the job.
+    // spooler did not take the job. Before the printer is released, asks the spooler where the
+    // job stands (see Outcome).
     void Close() override;
     // Releases the printer at once; the spooler ends the document where that needs no wait.
     void Abort() noexcept override;
     // Hands the bytes to the spooler. done counts fewer only when the user gave up the wait.
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+
+    // The spooler's job number always; Queued, with the reason, when the spooler holds the job
+    // (job held or stopped, queue disabled, printer stopped); else Delivered: the spooler took
+    // every byte, which is not yet a page.
+    TJobOutcome Outcome() const override { return FOutcome; }
 
     const std::string& PrinterName() const noexcept { return FPrinterName; }
     bool PageStarted() const noexcept { return FPageStarted; }
@@ -32,10 +38,15 @@ public:
 private:
     // The spooler's last failure as this destination's error for operation.
     EPrinterError SpoolerError(const std::string& operation) const;
+    // Where the job the spooler took stands, asked before the printer is released.
+    TJobOutcome AskOutcome() const;
 
     TPrinterHandle FHandle = 0;
     std::string FPrinterName;
     bool FPageStarted = false;
+    uint32_t FJobId = 0;
+    bool FHasData = false;
+    TJobOutcome FOutcome;
 };
 
 extern const char* const SpoolerDocumentName;

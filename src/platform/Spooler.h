@@ -32,6 +32,29 @@ struct TDocInfo2 {
     uint32_t JobId = 0;
 };
 
+// A job's state as the spooler keeps it.
+enum class TSpoolJobState { Pending, Held, Processing, Stopped, Completed, Cancelled, Aborted };
+
+struct TSpoolJobStatus {
+    TSpoolJobState State = TSpoolJobState::Pending;
+    // Why it is in that state, as IPP keywords ("job-hold-until-specified"); none: empty.
+    std::vector<std::string> Reasons;
+    // The spooler's own words about the job, where it gave some.
+    std::string Message;
+};
+
+// A printer's state as the spooler keeps it.
+enum class TSpoolPrinterState { Idle, Processing, Stopped };
+
+struct TSpoolPrinterStatus {
+    TSpoolPrinterState State = TSpoolPrinterState::Idle;
+    bool AcceptingJobs = true;
+    // What the printer reports, as IPP printer-state-reasons keywords with their severity
+    // suffix where it has one ("media-empty-error", "paused", "offline-report"); none: empty.
+    std::vector<std::string> Reasons;
+    std::string Message;
+};
+
 class ISpoolerApi {
 public:
     virtual ~ISpoolerApi() = default;
@@ -53,6 +76,14 @@ public:
     // Releases the printer at once. A document still open is ended where that needs no wait,
     // otherwise dropped; nothing is confirmed.
     virtual bool ClosePrinter(TPrinterHandle handle) = 0;
+    // The state of a job of the printer, as GetJob gives it: false, with the reason, when the
+    // spooler cannot be asked or no longer knows the job.
+    virtual bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) = 0;
+    // The printer's state, whether it accepts jobs and why, as GetPrinter gives it.
+    virtual bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) = 0;
+    // The user's default printer, as the system's own print commands choose it; false, with the
+    // reason, when there is none or the spooler cannot be asked.
+    virtual bool GetDefaultPrinterA(std::string& name) = 0;
     // The names of the installed printers, in the spooler's order; empty when it cannot tell,
     // and then GetLastError says why (it is 0 after a list that could be read).
     virtual std::vector<std::string> Printers() = 0;

@@ -70,6 +70,37 @@ public:
         return Run({"/usr/sbin/cupsreject", "-h", FSocket, queue}) == 0;
     }
 
+    // The scheduler's default destination.
+    bool SetDefault(const std::string& queue) {
+        return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-d", queue}) == 0;
+    }
+
+    // The queue keeps taking jobs but does not print them (stopped, "paused").
+    bool Disable(const std::string& queue) {
+        return Run({"/usr/sbin/cupsdisable", "-h", FSocket, queue}) == 0;
+    }
+
+    // Every new job of the queue is held until released.
+    bool HoldNewJobs(const std::string& queue) {
+        return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-p", queue, "-o",
+                    "job-hold-until-default=indefinite"}) == 0;
+    }
+
+    // The printer-state-reasons the queue reports, as a printer's backend would set them.
+    bool SetReasons(const std::string& queue, const std::string& reason) {
+        ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/printers/%s", queue.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", nullptr,
+                     reason.c_str());
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+        return cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE;
+    }
+
     // Stops (SIGSTOP), continues (SIGCONT) or kills (SIGKILL) the scheduler. A killed one is
     // waited for, bounded, and forgotten.
     void Signal(int signal) {

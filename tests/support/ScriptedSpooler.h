@@ -18,8 +18,15 @@ public:
     // Writes take at most this many bytes; then they say the user gave up the wait.
     uint32_t TakeAtMost = UINT32_MAX;
     bool RefuseEndDoc = false;
+    // What GetJob and GetPrinter report; a job GetJob is not told about is unknown to it.
+    std::vector<TSpoolJobStatus> JobStates{TSpoolJobStatus{}}; // one per GetJob, the last stays
+    TSpoolPrinterStatus PrinterStatus;
+    bool JobUnknown = false;
+    std::string DefaultPrinter; // none when empty
 
-    std::vector<std::string> Calls;
+    std::vector<std::string> Calls;  // every call but the questions below
+    std::vector<uint32_t> JobsAsked; // GetJob's job numbers
+    int PrinterAsks = 0;             // GetPrinter
     std::vector<TDocInfo2> Channel;
     std::vector<TDocInfo1> Plain;
     std::string Data;
@@ -59,6 +66,22 @@ public:
         return !RefuseEndDoc || Fail(ERROR_PRINT_CANCELLED, "Job #7 was canceled.");
     }
     bool ClosePrinter(TPrinterHandle) override { return Record("ClosePrinter"); }
+    bool GetJobA(TPrinterHandle, uint32_t job, TSpoolJobStatus& status) override {
+        JobsAsked.push_back(job);
+        if (JobUnknown)
+            return Fail(ERROR_INVALID_PARAMETER, "The parameter is incorrect.");
+        status = JobStates.at(std::min(JobsAsked.size(), JobStates.size()) - 1);
+        return true;
+    }
+    bool GetPrinterA(TPrinterHandle, TSpoolPrinterStatus& status) override {
+        ++PrinterAsks;
+        status = PrinterStatus;
+        return true;
+    }
+    bool GetDefaultPrinterA(std::string& name) override {
+        name = DefaultPrinter;
+        return !name.empty() || Fail(ERROR_INVALID_PRINTER_NAME, "No default printer.");
+    }
     std::vector<std::string> Printers() override { return KnownPrinters; }
     uint32_t GetLastError() override { return LastError; }
     std::string LastErrorText() override { return LastText; }

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/Waits.h"
 #include "platform/win32/Win32JobState.h"
+#include "platform/win32/Win32SpoolStatus.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
@@ -50,6 +51,9 @@ TEST_F(Win32Spooler, ADocumentReachesThePrinterUnchangedUnderTheJobsName) {
         at += static_cast<size_t>(done);
     }
     destination.Close();
+    // Wine's spooler hands the job to the scheduler at once: taken, numbered, not held.
+    EXPECT_EQ(destination.Outcome().Grade, TJobGrade::Delivered);
+    EXPECT_NE(destination.Outcome().JobId, 0u);
     ASSERT_EQ(FStage.WaitForJobs(FPrinter, 1, 30000), 1u);
     EXPECT_EQ(FStage.Job(FPrinter, 0), bytes);
     const auto [jobs, title] = FStage.QueueJobs(Queue);
@@ -75,6 +79,21 @@ TEST_F(Win32Spooler, APrinterTheSpoolerDoesNotKnowRaisesItsCodeAndText) {
     } catch (const EPrinterError& error) {
         EXPECT_EQ(error.Message(), "Error Open NoSuchPrinter. " + text + " (1801)");
     }
+}
+
+// GetPrinter's level 2 answers for a printer of the spooler; a job it never had is unknown.
+TEST_F(Win32Spooler, ThePrintersStateIsAskedAndAnUnknownJobFails) {
+    ISpoolerApi& spooler = SpoolerApi();
+    TPrinterHandle handle = 0;
+    ASSERT_TRUE(spooler.OpenPrinterA(Queue, handle));
+    TSpoolPrinterStatus printer;
+    printer.AcceptingJobs = false;
+    EXPECT_TRUE(spooler.GetPrinterA(handle, printer)) << spooler.GetLastError();
+    EXPECT_TRUE(printer.AcceptingJobs);
+    TSpoolJobStatus job;
+    EXPECT_FALSE(spooler.GetJobA(handle, 999999, job));
+    EXPECT_NE(spooler.GetLastError(), 0u);
+    spooler.ClosePrinter(handle);
 }
 
 // The printer list succeeds with code 0; a handle the spooler never gave fails with its code.
@@ -129,5 +148,57 @@ TEST(Win32JobState, AHeldUpJobIsWaitedForAndOnlyADeletedOneIsLost) {
         if (ends) {
             EXPECT_EQ(reads, c.Statuses.size());
         }
+    }
+}
+
+// The status bits Windows reports, read as the scheduler's states and reasons elsewhere.
+TEST(Win32SpoolStatus, JobAndPrinterBitsReadAsStatesAndReasons) {
+    const struct {
+        uint32_t Status;
+        TSpoolJobState State;
+    } jobs[] = {
+        {0, TSpoolJobState::Pending},
+        {JOB_STATUS_SPOOLING, TSpoolJobState::Processing},
+        {JOB_STATUS_PRINTING, TSpoolJobState::Processing},
+        {JOB_STATUS_PAUSED, TSpoolJobState::Held},
+        {JOB_STATUS_PAPEROUT | JOB_STATUS_PRINTING, TSpoolJobState::Stopped},
+        {JOB_STATUS_OFFLINE, TSpoolJobState::Stopped},
+        {JOB_STATUS_BLOCKED_DEVQ, TSpoolJobState::Stopped},
+        {JOB_STATUS_PRINTED, TSpoolJobState::Completed},
+        {JOB_STATUS_COMPLETE, TSpoolJobState::Completed},
+        {JOB_STATUS_DELETING | JOB_STATUS_PRINTING, TSpoolJobState::Cancelled},
+        {JOB_STATUS_DELETED, TSpoolJobState::Cancelled},
+    };
+    for (const auto& c : jobs)
+        EXPECT_EQ(SpoolJobStatusOf(c.Status).State, c.State) << c.Status;
+    EXPECT_EQ(SpoolJobStatusOf(JOB_STATUS_PAUSED).Reasons,
+              std::vector<std::string>{"job-hold-until-specified"});
+
+    const struct {
+        uint32_t Status, Attributes;
+        TSpoolPrinterState State;
+        bool Accepting;
+        std::vector<std::string> Reasons;
+    } printers[] = {
+        {0, 0, TSpoolPrinterState::Idle, true, {}},
+        {PRINTER_STATUS_PRINTING, 0, TSpoolPrinterState::Processing, true, {}},
+        {PRINTER_STATUS_PAUSED, 0, TSpoolPrinterState::Stopped, true, {"paused"}},
+        {0, PRINTER_ATTRIBUTE_WORK_OFFLINE, TSpoolPrinterState::Stopped, true, {"offline-report"}},
+        {PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_DOOR_OPEN | PRINTER_STATUS_TONER_LOW,
+         0,
+         TSpoolPrinterState::Idle,
+         true,
+         {"media-empty-error", "toner-low-warning", "door-open-error"}},
+        {PRINTER_STATUS_PENDING_DELETION | PRINTER_STATUS_PAPER_JAM,
+         0,
+         TSpoolPrinterState::Idle,
+         false,
+         {"media-jam-error"}},
+    };
+    for (const auto& c : printers) {
+        const TSpoolPrinterStatus status = SpoolPrinterStatusOf(c.Status, c.Attributes);
+        EXPECT_EQ(status.State, c.State) << c.Status;
+        EXPECT_EQ(status.AcceptingJobs, c.Accepting) << c.Status;
+        EXPECT_EQ(status.Reasons, c.Reasons) << c.Status;
     }
 }

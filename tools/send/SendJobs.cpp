@@ -1,5 +1,6 @@
 #include "SendJobs.h"
 
+#include "SpoolerProof.h"
 #include "Terminal.h"
 
 #include "destinations/PrinterIP.h"
@@ -9,6 +10,7 @@
 #include "platform/UntypedFile.h"
 #include "ports/Port.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -54,19 +56,24 @@ std::string PrinterNamed(const TSendTarget& target, const std::string& typed,
     return printers && target.Kind == TSendTarget::TKind::Network ? typed + ": " : std::string();
 }
 
-// One run of the job the window has selected; the exit status. typed: the DESTINATION operand.
-int RunOne(const TSendTarget& target, const std::string& typed, TConsoleJobWindow& window,
-           std::FILE* errors, const std::function<bool()>& interrupted) {
+// One run of the job the window has selected; the exit status.
+int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
+           const std::function<bool()>& interrupted) {
+    const TSendTarget& target = request.Target;
     bool opened = false;
     try {
-        RunPrintJob(window, CreateSendDestination(target, window, opened,
-                                                  [&window](int32_t n) { window.AddTaken(n); }));
+        const std::optional<TJobOutcome> outcome =
+            RunPrintJob(window, CreateSendDestination(target, window, opened, [&window](int32_t n) {
+                            window.AddTaken(n);
+                        }));
+        if (outcome && target.Kind == TSendTarget::TKind::Spooler)
+            return FinishSpoolerJob(request, *outcome, stdout, errors);
     } catch (const EInOutError& error) {
         // The file's error does not name the file; among several, the user needs to know which.
         Report(errors, window.FileLabel() + ": " + error.Message());
         return ExitStatusFor(error, interrupted());
     } catch (const std::exception& error) {
-        Report(errors, PrinterNamed(target, typed, error) + error.what());
+        Report(errors, PrinterNamed(target, request.Destination, error) + error.what());
         return ExitStatusFor(error, interrupted());
     }
     if (!opened) {
@@ -135,6 +142,12 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
         if (const int status = CheckFiles(request.Files, errors))
             return status;
     }
+    if (request.Check && request.Target.Kind == TSendTarget::TKind::Spooler) {
+        if (const int status = CheckSpoolerPrinter(request.Target.Name, request.Force, errors))
+            return status;
+    }
+    // A job the spooler holds is no failure: the next one is sent, and the status says so.
+    int held = SendDelivered;
     for (size_t i = 0; i < runs; ++i) {
         // A signal before a run: it does not start.
         if (interrupted()) {
@@ -145,8 +158,12 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             window.SelectMacro(request.MacroText);
         else
             window.SelectFile(request.Files[i]);
-        if (const int status =
-                RunOne(request.Target, request.Destination, window, errors, interrupted)) {
+        const int status = RunOne(request, window, errors, interrupted);
+        if (status == SendQueued || status == SendUnconfirmed) {
+            held = std::max(held, status);
+            continue;
+        }
+        if (status != SendDelivered) {
             // Of a batch, the user needs to know which files the printer has and which not.
             if (runs > 1)
                 std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
@@ -154,5 +171,5 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             return status;
         }
     }
-    return SendDelivered;
+    return held;
 }

@@ -21,7 +21,9 @@ DESTINATION is one of:
            system.DeviceExample + R"(;
                    an existing regular file is refused, as it is likely a FILE
   file:PATH        the file or device PATH, also a regular file (emptied first)
-  spooler:NAME     the print spooler's printer NAME, as a raw document
+  spooler:NAME     the print spooler's printer NAME, as a raw document; each job's
+                   request id goes to standard output, as lp's does; "spooler:"
+                   alone is the default printer lp would choose
 
 Options:
   -m, --macro=N        invoke macro N instead of sending files; N is a signed 32-bit

@@ -6,6 +6,7 @@
 #include "SendArguments.h"
 #include "SendJobs.h"
 #include "SendUsage.h"
+#include "SpoolerProof.h"
 #include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
@@ -29,11 +30,13 @@ int ListPrinters() {
     return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
 }
 
-int Send(const TSendRequest& request) {
+int Send(TSendRequest request) {
     CatchInterrupts();
     // A wait on the printer is given up once a signal asked to cancel.
     TScopedWaitHook hook(
         [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    if (const int status = ChooseDefaultSpooler(request, stderr))
+        return status;
     TProgressLine progress(stderr, !request.Quiet && ::isatty(STDERR_FILENO));
     TConsoleJobWindow window(request.Target, progress, Interrupted);
     return SendRequested(request, window, stderr, Interrupted);
@@ -62,6 +65,11 @@ int main(int argc, char** argv) {
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
     case TSendRequest::TAction::Status:
+        if (request.Target.Kind == TSendTarget::TKind::Spooler) {
+            if (const int status = ChooseDefaultSpooler(request, stderr))
+                return status;
+            return ShowSpoolerStatus(request.Target.Name, stdout, stderr);
+        }
         std::fputs("kestrolyn-send: --status is not available yet\n", stderr);
         return SendFailed;
     case TSendRequest::TAction::Send:

@@ -2,11 +2,14 @@
 #include "../Spooler.h"
 #include "SchedulerConnection.h"
 
+#include <condition_variable>
 #include <cups/cups.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -49,6 +52,9 @@ public:
     bool EndPagePrinter(TPrinterHandle handle) override { return Known(handle); }
     bool EndDocPrinter(TPrinterHandle handle) override;
     bool ClosePrinter(TPrinterHandle handle) override;
+    bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override;
+    bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override;
+    bool GetDefaultPrinterA(std::string& name) override;
     std::vector<std::string> Printers() override;
     uint32_t GetLastError() override {
         std::lock_guard guard(FMutex);
@@ -64,6 +70,9 @@ private:
     bool SendDocumentData(TOpenPrinter& printer, const char* data, uint32_t count,
                           uint32_t& written);
     bool ConfirmJob(TOpenPrinter& printer);
+    // A request about the printer on its own connection; nullptr, with the reason kept, when
+    // the talk failed or the scheduler refused it.
+    TIpp Ask(TOpenPrinter& printer, TIpp request);
     TWaitBound RequestBound() const { return TWaitBound::After(FBounds.Request); }
 
     // Shared, so that a call the wait hook makes in the middle of another (a printer list
@@ -290,6 +299,112 @@ bool TCupsSpoolerApi::ClosePrinter(TPrinterHandle handle) {
         printer->Connection->QueueDocument(printer->Gathered.data(), printer->Gathered.size());
         printer->Connection->FinishDocumentAtOnce();
     }
+    return true;
+}
+
+TIpp TCupsSpoolerApi::Ask(TOpenPrinter& printer, TIpp request) {
+    TSchedulerConnection& connection = *printer.Connection;
+    TIpp answer = connection.Request(std::move(request), printer.Resource(), RequestBound());
+    if (!answer) {
+        SetLastError(connection.Failure());
+        return nullptr;
+    }
+    if (ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
+        SetLastError(ERROR_INVALID_PARAMETER, AnswerText(answer.get()));
+        return nullptr;
+    }
+    if (!Succeeded(answer.get())) {
+        SetLastError(Refusal(answer.get()));
+        return nullptr;
+    }
+    SetLastError(TSpoolerFailure{});
+    return answer;
+}
+
+bool TCupsSpoolerApi::GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    TIpp request = NewJobRequest(IPP_OP_GET_JOB_ATTRIBUTES, printer->Uri, static_cast<int>(job));
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-state-message",
+                                         "job-printer-state-message"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    const TIpp answer = Ask(*printer, std::move(request));
+    if (!answer)
+        return false;
+    status = JobStatusOf(answer.get());
+    return true;
+}
+
+bool TCupsSpoolerApi::GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) {
+    const std::shared_ptr<TOpenPrinter> printer = Find(handle);
+    if (!printer)
+        return SetLastError(ERROR_INVALID_HANDLE, "The handle is invalid");
+    TIpp request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer->Uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons",
+                                         "printer-state-message", "printer-is-accepting-jobs"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(wanted)), nullptr, wanted);
+    const TIpp answer = Ask(*printer, std::move(request));
+    if (!answer)
+        return false;
+    status = PrinterStatusOf(answer.get());
+    return true;
+}
+
+// What a look-up of the default printer found, shared by the thread that makes it and the caller
+// that waits for it: a caller that stopped waiting leaves the answer to the thread.
+struct TPendingDefault {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Finished = false;
+    std::optional<std::string> Name;
+    std::string Why;
+};
+
+// libcups knows how lp chooses the default (LPDEST, PRINTER, the lpoptions files, then the
+// scheduler's default) but asks the scheduler where no hook runs: it does so on a thread of its
+// own while this one waits in slices that run the hook, within the printer list's bound.
+bool TCupsSpoolerApi::GetDefaultPrinterA(std::string& name) {
+    name.clear();
+    auto pending = std::make_shared<TPendingDefault>();
+    // libcups keeps the server per thread: the caller's goes with the question.
+    const std::string server = cupsServer();
+    try {
+        std::thread([pending, server] {
+            cupsSetServer(server.c_str());
+            cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+            const std::lock_guard lock(pending->Mutex);
+            if (dest)
+                pending->Name = dest->name;
+            else if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && cupsLastErrorString())
+                pending->Why = cupsLastErrorString();
+            cupsFreeDests(dest ? 1 : 0, dest);
+            pending->Finished = true;
+            pending->Changed.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return SetLastError(ERROR_NOT_ENOUGH_MEMORY, "No thread could ask for the default printer");
+    }
+    const TWaitBound bound = TWaitBound::After(FBounds.PrinterList);
+    std::unique_lock lock(pending->Mutex);
+    while (!pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; })) {
+        if (bound.Expired())
+            return SetLastError(ERROR_TIMEOUT, "The print scheduler did not answer in time");
+        lock.unlock();
+        const TWaitVerdict verdict = RunWaitHook();
+        lock.lock();
+        if (verdict == TWaitVerdict::Abandon)
+            return SetLastError(ERROR_OPERATION_ABORTED,
+                                SystemTextForCode(ERROR_OPERATION_ABORTED));
+    }
+    if (!pending->Name)
+        return SetLastError(pending->Why.empty() ? uint32_t{ERROR_INVALID_PRINTER_NAME}
+                                                 : uint32_t{RPC_S_SERVER_UNAVAILABLE},
+                            pending->Why.empty() ? "No default printer is set" : pending->Why);
+    name = *pending->Name;
+    SetLastError(TSpoolerFailure{});
     return true;
 }
 

@@ -2,12 +2,26 @@
 
 #include "../ErrorCodes.h"
 
+#include <vector>
+
 namespace {
 
 std::string TextOf(ipp_t* answer, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(answer, name, IPP_TAG_TEXT);
     const char* text = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
     return text ? text : "";
+}
+
+// Every keyword of an attribute but "none".
+std::vector<std::string> KeywordsOf(ipp_t* answer, const char* name) {
+    std::vector<std::string> keywords;
+    ipp_attribute_t* attribute = ippFindAttribute(answer, name, IPP_TAG_KEYWORD);
+    for (int i = 0; attribute && i < ippGetCount(attribute); ++i) {
+        const char* keyword = ippGetString(attribute, i, nullptr);
+        if (keyword && std::string(keyword) != "none")
+            keywords.emplace_back(keyword);
+    }
+    return keywords;
 }
 
 } // namespace
@@ -85,4 +99,59 @@ std::string AnswerText(ipp_t* answer) {
             return text;
     }
     return ippErrorString(ippGetStatusCode(answer));
+}
+
+TSpoolJobStatus JobStatusOf(ipp_t* answer) {
+    TSpoolJobStatus status;
+    ipp_attribute_t* state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    switch (state ? ippGetInteger(state, 0) : 0) {
+    case IPP_JSTATE_HELD:
+        status.State = TSpoolJobState::Held;
+        break;
+    case IPP_JSTATE_PROCESSING:
+        status.State = TSpoolJobState::Processing;
+        break;
+    case IPP_JSTATE_STOPPED:
+        status.State = TSpoolJobState::Stopped;
+        break;
+    case IPP_JSTATE_CANCELED:
+        status.State = TSpoolJobState::Cancelled;
+        break;
+    case IPP_JSTATE_ABORTED:
+        status.State = TSpoolJobState::Aborted;
+        break;
+    case IPP_JSTATE_COMPLETED:
+        status.State = TSpoolJobState::Completed;
+        break;
+    default:
+        status.State = TSpoolJobState::Pending;
+        break;
+    }
+    status.Reasons = KeywordsOf(answer, "job-state-reasons");
+    status.Message = TextOf(answer, "job-state-message");
+    if (status.Message.empty())
+        status.Message = TextOf(answer, "job-printer-state-message");
+    return status;
+}
+
+TSpoolPrinterStatus PrinterStatusOf(ipp_t* answer) {
+    TSpoolPrinterStatus status;
+    ipp_attribute_t* state = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
+    switch (state ? ippGetInteger(state, 0) : 0) {
+    case IPP_PSTATE_PROCESSING:
+        status.State = TSpoolPrinterState::Processing;
+        break;
+    case IPP_PSTATE_STOPPED:
+        status.State = TSpoolPrinterState::Stopped;
+        break;
+    default:
+        status.State = TSpoolPrinterState::Idle;
+        break;
+    }
+    ipp_attribute_t* accepting =
+        ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    status.AcceptingJobs = !accepting || ippGetBoolean(accepting, 0) != 0;
+    status.Reasons = KeywordsOf(answer, "printer-state-reasons");
+    status.Message = TextOf(answer, "printer-state-message");
+    return status;
 }

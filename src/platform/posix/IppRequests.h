@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../Spooler.h"
+
 #include <cstdint>
 #include <cups/cups.h>
 #include <memory>
@@ -37,3 +39,10 @@ std::string EndedJobText(ipp_t* answer, int state);
 // without printing: canceled or aborted. A pending, held, processing, stopped or completed job
 // is still, or was, one the scheduler prints.
 bool JobEndedUnprinted(ipp_t* answer, int& state);
+
+// What a Get-Job-Attributes answer says of the job: its state, reasons and message. A state the
+// answer lacks or no scheduler sends reads as pending: nothing is known to have happened yet.
+TSpoolJobStatus JobStatusOf(ipp_t* answer);
+// What a Get-Printer-Attributes answer says of the printer. A printer that does not say whether
+// it accepts jobs is taken to accept them, as the scheduler's own tools do.
+TSpoolPrinterStatus PrinterStatusOf(ipp_t* answer);

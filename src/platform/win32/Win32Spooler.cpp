@@ -1,12 +1,15 @@
 #include "../ErrorCodes.h"
 #include "../Spooler.h"
 #include "Win32JobState.h"
+#include "Win32SpoolStatus.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // After our own headers: the Windows headers define macros with the names they declare.
 #include <windows.h>
@@ -132,6 +135,48 @@ public:
         return Result(::ClosePrinter(Native(handle)));
     }
 
+    // JOB_INFO_1's Status, and its text where the port monitor gave one.
+    bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override {
+        std::vector<BYTE> buffer;
+        if (!Ask(
+                [&](BYTE* data, DWORD size, DWORD* needed) {
+                    return ::GetJobA(Native(handle), job, 1, data, size, needed);
+                },
+                buffer))
+            return false;
+        const auto* info = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+        status = SpoolJobStatusOf(info->Status);
+        status.Message = info->pStatus ? info->pStatus : "";
+        return Succeed();
+    }
+
+    // PRINTER_INFO_2's Status and Attributes.
+    bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override {
+        std::vector<BYTE> buffer;
+        if (!Ask(
+                [&](BYTE* data, DWORD size, DWORD* needed) {
+                    return ::GetPrinterA(Native(handle), 2, data, size, needed);
+                },
+                buffer))
+            return false;
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        status = SpoolPrinterStatusOf(info->Status, info->Attributes);
+        return Succeed();
+    }
+
+    bool GetDefaultPrinterA(std::string& name) override {
+        name.clear();
+        DWORD size = 0;
+        ::GetDefaultPrinterA(nullptr, &size);
+        if (size == 0)
+            return Fail(::GetLastError());
+        std::vector<char> buffer(size);
+        if (!::GetDefaultPrinterA(buffer.data(), &size))
+            return Fail(::GetLastError());
+        name = buffer.data();
+        return Succeed();
+    }
+
     // The local printers and the connections to shared ones, by name, in the spooler's order.
     std::vector<std::string> Printers() override {
         const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
@@ -189,6 +234,20 @@ private:
         return job;
     }
 
+    // A spooler call that fills a buffer of the size it asks for; the size may grow between the
+    // two calls, so it is asked again then.
+    template <typename TCall> bool Ask(const TCall& call, std::vector<BYTE>& buffer) {
+        DWORD needed = 0;
+        for (int attempt = 0;; ++attempt) {
+            buffer.resize(std::max<DWORD>(needed, 1));
+            if (call(buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
+                return true;
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_INSUFFICIENT_BUFFER || attempt == 3)
+                return Fail(error);
+        }
+    }
+
     DWORD DocumentFailure(TPrinterHandle handle) {
         std::lock_guard guard(FMutex);
         const auto it = FDocuments.find(handle);
@@ -214,6 +273,25 @@ private:
 
 } // namespace
 
+static_assert(JobStatusPaused == JOB_STATUS_PAUSED && JobStatusSpooling == JOB_STATUS_SPOOLING &&
+              JobStatusPrinting == JOB_STATUS_PRINTING && JobStatusPrinted == JOB_STATUS_PRINTED &&
+              JobStatusBlockedDevq == JOB_STATUS_BLOCKED_DEVQ &&
+              JobStatusComplete == JOB_STATUS_COMPLETE);
+static_assert(PrinterStatusPaused == PRINTER_STATUS_PAUSED &&
+              PrinterStatusError == PRINTER_STATUS_ERROR &&
+              PrinterStatusPendingDeletion == PRINTER_STATUS_PENDING_DELETION &&
+              PrinterStatusPaperJam == PRINTER_STATUS_PAPER_JAM &&
+              PrinterStatusPaperOut == PRINTER_STATUS_PAPER_OUT &&
+              PrinterStatusPaperProblem == PRINTER_STATUS_PAPER_PROBLEM &&
+              PrinterStatusOffline == PRINTER_STATUS_OFFLINE &&
+              PrinterStatusPrinting == PRINTER_STATUS_PRINTING &&
+              PrinterStatusOutputBinFull == PRINTER_STATUS_OUTPUT_BIN_FULL &&
+              PrinterStatusProcessing == PRINTER_STATUS_PROCESSING &&
+              PrinterStatusTonerLow == PRINTER_STATUS_TONER_LOW &&
+              PrinterStatusNoToner == PRINTER_STATUS_NO_TONER &&
+              PrinterStatusUserIntervention == PRINTER_STATUS_USER_INTERVENTION &&
+              PrinterStatusDoorOpen == PRINTER_STATUS_DOOR_OPEN &&
+              PrinterAttributeWorkOffline == PRINTER_ATTRIBUTE_WORK_OFFLINE);
 static_assert(JobStatusError == JOB_STATUS_ERROR && JobStatusDeleting == JOB_STATUS_DELETING &&
               JobStatusOffline == JOB_STATUS_OFFLINE && JobStatusPaperOut == JOB_STATUS_PAPEROUT &&
               JobStatusDeleted == JOB_STATUS_DELETED &&

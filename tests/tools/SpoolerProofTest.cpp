@@ -1,0 +1,193 @@
+// kestrolyn-send to spooler:NAME as a user runs it, against a private scheduler: the request id,
+// the grade the scheduler's states prove, --confirm, --status and --check.
+#include "CapturePrinter.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateCupsd.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TProgramRun Send(Args arguments, const std::string& scheduler,
+                 std::vector<std::string> environment = {}) {
+    arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
+    environment.push_back("CUPS_SERVER=" + scheduler);
+    return RunToEnd(std::move(arguments), environment);
+}
+
+// A scheduler of its own for each case, so that the first job is Office-1.
+class SpoolerProof : public ::testing::Test {
+protected:
+    void SetUp() override { FFile = FDir.Write("a.prn", PatternBytes(3000, 7)); }
+    TTempDir FDir;
+    std::string FFile;
+    TCapturePrinter FPrinter;
+};
+
+TEST_F(SpoolerProof, EachJobsRequestIdAndWhatHoldsItAreReported) {
+    enum class TSetUp { None, Disable, Hold, Reject };
+    const std::string queued = "kestrolyn-send: Office-1 queued: ";
+    const struct {
+        const char* What;
+        TSetUp Setup;
+        Args Options;
+        int Status;
+        std::string Out, Err;
+    } cases[] = {
+        {"enabled", TSetUp::None, {}, 0, "request id is Office-1 (1 file(s))\n", ""},
+        {"disabled",
+         TSetUp::Disable,
+         {},
+         7,
+         "request id is Office-1 (1 file(s))\n",
+         queued + "queue disabled.\n"},
+        {"held",
+         TSetUp::Hold,
+         {},
+         7,
+         "request id is Office-1 (1 file(s))\n",
+         queued + "job held (job-hold-until-specified)\n"},
+        {"macro, disabled",
+         TSetUp::Disable,
+         {"--macro", "5"},
+         7,
+         "request id is Office-1 (0 file(s))\n",
+         queued + "queue disabled.\n"},
+        {"confirmed",
+         TSetUp::None,
+         {"--confirm"},
+         0,
+         "request id is Office-1 (1 file(s))\n",
+         "kestrolyn-send: Office-1 completed by the scheduler.\n"},
+        {"held past the bound",
+         TSetUp::Hold,
+         {"--confirm", "--confirm-timeout=1"},
+         7,
+         "request id is Office-1 (1 file(s))\n",
+         queued + "job held (job-hold-until-specified)\n"},
+        {"rejecting", TSetUp::Reject, {}, 4, "", ""},
+    };
+    for (const auto& c : cases) {
+        TPrivateCupsd cupsd;
+        REQUIRE_CUPSD(cupsd);
+        ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+        if (c.Setup == TSetUp::Disable) {
+            ASSERT_TRUE(cupsd.Disable("Office"));
+        } else if (c.Setup == TSetUp::Hold) {
+            ASSERT_TRUE(cupsd.HoldNewJobs("Office"));
+        } else if (c.Setup == TSetUp::Reject) {
+            ASSERT_TRUE(cupsd.RejectJobs("Office"));
+        }
+        Args args = c.Options;
+        args.emplace_back("spooler:Office");
+        if (args.front() != "--macro")
+            args.push_back(FFile);
+        const TProgramRun run = Send(args, cupsd.Socket());
+        EXPECT_EQ(run.Status, c.Status) << c.What << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Out) << c.What;
+        if (c.Setup == TSetUp::Reject) {
+            EXPECT_EQ(run.Err.rfind("kestrolyn-send: Error StartDoc Office. ", 0), 0u) << run.Err;
+            EXPECT_NE(run.Err.find("(4320)"), std::string::npos) << run.Err;
+        } else {
+            EXPECT_EQ(run.Err, c.Err) << c.What;
+        }
+    }
+}
+
+TEST_F(SpoolerProof, ABatchToADisabledQueueIsQueuedWhole) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.Disable("Office"));
+    const TProgramRun run = Send({"spooler:Office", FFile, FFile}, cupsd.Socket());
+    EXPECT_EQ(run.Status, 7) << run.Err;
+    EXPECT_EQ(run.Out, "request id is Office-1 (1 file(s))\nrequest id is Office-2 (1 file(s))\n");
+    EXPECT_EQ(cupsd.JobCount("Office"), 2);
+}
+
+TEST_F(SpoolerProof, AJobCancelledWhileConfirmIsWaitingIsAnError) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.HoldNewJobs("Office"));
+    TChildProcess send({KESTROLYN_SEND_BINARY, "--confirm", "spooler:Office", FFile},
+                       {"CUPS_SERVER=" + cupsd.Socket()});
+    // The request id is out once the scheduler took the whole job: the wait has begun.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (send.Out().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(send.Out(), "request id is Office-1 (1 file(s))\n") << send.Err();
+    ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "Office", 1, 0), IPP_STATUS_OK);
+    EXPECT_EQ(send.Wait(), 4) << send.Err();
+    // The reasons beside the state change while the scheduler ends the job.
+    EXPECT_EQ(send.Err().rfind("kestrolyn-send: Error Confirm Office. The scheduler did not print "
+                               "Office-1: job cancelled",
+                               0),
+              0u)
+        << send.Err();
+}
+
+TEST_F(SpoolerProof, StatusShowsTheSchedulersWordsAndCheckRefusesAPrinterThatNeedsAPerson) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    const TProgramRun idle = Send({"--status", "spooler:Office"}, cupsd.Socket());
+    EXPECT_EQ(idle.Status, 0) << idle.Err;
+    EXPECT_EQ(idle.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
+
+    ASSERT_TRUE(cupsd.SetReasons("Office", "media-empty-error"));
+    ASSERT_TRUE(cupsd.Disable("Office"));
+    const TProgramRun empty = Send({"--status", "spooler:Office"}, cupsd.Socket());
+    EXPECT_EQ(empty.Status, 0) << empty.Err;
+    EXPECT_EQ(empty.Out, "printer Office: stopped, accepting jobs\nreasons: media-empty-error, "
+                         "paused\nmessage: Paused\nneeds attention: media-empty-error\n");
+
+    const TProgramRun refused = Send({"--check", "spooler:Office", FFile}, cupsd.Socket());
+    EXPECT_EQ(refused.Status, 8);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Err, "kestrolyn-send: The printer Office needs attention "
+                           "(media-empty-error); nothing was sent.\n");
+    EXPECT_EQ(cupsd.JobCount("Office"), 0);
+
+    const TProgramRun forced =
+        Send({"--check", "--force", "spooler:Office", FFile}, cupsd.Socket());
+    EXPECT_EQ(forced.Status, 7) << forced.Err; // sent, and held by the disabled queue
+    EXPECT_EQ(forced.Out, "request id is Office-1 (1 file(s))\n");
+    EXPECT_EQ(cupsd.JobCount("Office"), 1);
+
+    const TProgramRun unknown = Send({"--status", "spooler:Nowhere"}, cupsd.Socket());
+    EXPECT_EQ(unknown.Status, 4);
+    EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
+                           "exist (1801)\n");
+}
+
+// As lp chooses it: PRINTER (or LPDEST) over the scheduler's default; the user's own lpoptions
+// are those of an empty home.
+TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.AddRawQueue("Lab", FPrinter.Port()));
+    const std::string home = "HOME=" + FDir.Path("home");
+    const TProgramRun none = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    EXPECT_EQ(none.Status, 4);
+    EXPECT_EQ(none.Err, "kestrolyn-send: Error GetDefaultPrinter. No default printer is set "
+                        "(1801)\n");
+    EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
+
+    ASSERT_TRUE(cupsd.SetDefault("Office"));
+    const TProgramRun scheduler = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    EXPECT_EQ(scheduler.Status, 0) << scheduler.Err;
+    EXPECT_EQ(scheduler.Out, "request id is Office-1 (1 file(s))\n");
+    const TProgramRun printer = Send({"spooler:", FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
+    EXPECT_EQ(printer.Status, 0) << printer.Err;
+    EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
+    const TProgramRun status = Send({"--status", "spooler:"}, cupsd.Socket(), {home});
+    EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
+}
+
+} // namespace
