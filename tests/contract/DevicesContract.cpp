@@ -2,6 +2,7 @@
 #include "platform/Devices.h"
 #include "platform/ErrorCodes.h"
 #include "support/GiveUpHook.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST_F(DevicesContract, BytesWrittenReachTheFileAndEachOpenStartsItAnew) {
     const std::string name = FStage->Device(TDeviceKind::File);
     for (const size_t size : {size_t{5000}, size_t{3000}}) {
         SCOPED_TRACE(size);
-        const std::string bytes = ContractBytes(size, static_cast<unsigned>(size));
+        const std::string bytes = PatternBytes(size, static_cast<unsigned>(size));
         const THandle handle = FApi.CreateFile(name);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE) << FApi.GetLastError();
         int32_t done = 0;
@@ -37,7 +38,7 @@ TEST_F(DevicesContract, BytesWrittenReachTheFileAndEachOpenStartsItAnew) {
 
 TEST_F(DevicesContract, BytesWrittenReachTheReaderOfAFifo) {
     const std::string name = FStage->Device(TDeviceKind::Fifo);
-    const std::string bytes = ContractBytes(200000);
+    const std::string bytes = PatternBytes(200000);
     const THandle handle = FApi.CreateFile(name);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << FApi.GetLastError();
     int32_t done = 0;
@@ -92,7 +93,7 @@ TEST_F(DevicesContract, AWriteTheHookGivesUpFailsWithOperationAborted) {
     const THandle handle = FApi.CreateFile(FStage->Device(TDeviceKind::StalledFifo));
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     TGiveUpHook hook(5);
-    const std::string bytes = ContractBytes(1 << 20);
+    const std::string bytes = PatternBytes(1 << 20);
     int32_t done = -1;
     EXPECT_FALSE(FApi.WriteFile(handle, bytes.data(), static_cast<int32_t>(bytes.size()), done));
     EXPECT_EQ(FApi.GetLastError(), static_cast<uint32_t>(ERROR_OPERATION_ABORTED));

@@ -3,6 +3,7 @@
 #include "platform/Sockets.h"
 #include "platform/Waits.h"
 #include "support/GiveUpHook.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(SocketsContract, ASendTakesEveryByteAndReceivingNeverWaits) {
     char scratch[16];
     EXPECT_EQ(FApi.Recv(FSocket, scratch, sizeof scratch, 0), SOCKET_ERROR);
     EXPECT_EQ(FApi.WSAGetLastError(), WSAEWOULDBLOCK);
-    const std::string bytes = ContractBytes(100000);
+    const std::string bytes = PatternBytes(100000);
     EXPECT_EQ(FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 100000);
     EXPECT_EQ(FApi.CloseSocket(FSocket), 0);
     FSocket = INVALID_SOCKET;
@@ -88,7 +89,7 @@ TEST_F(SocketsContract, ASendTheHookGivesUpReturnsWhatWasTaken) {
     int calls = 0;
     const TScopedWaitHook hook(
         [&] { return ++calls % 3 ? TWaitVerdict::Continue : TWaitVerdict::Abandon; });
-    const std::string bytes = ContractBytes(1 << 20);
+    const std::string bytes = PatternBytes(1 << 20);
     int64_t taken = 0;
     int sent = 0;
     for (int attempt = 0; attempt < 200 && sent != SOCKET_ERROR; ++attempt) {
@@ -106,7 +107,7 @@ TEST_F(SocketsContract, ASendTheHookGivesUpReturnsWhatWasTaken) {
 TEST_F(SocketsContract, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
     const uint16_t port = FStage->StartPrinter();
     ASSERT_EQ(Connect(port), 0);
-    const std::string bytes = ContractBytes(50000);
+    const std::string bytes = PatternBytes(50000);
     EXPECT_EQ(FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 50000);
     EXPECT_EQ(FApi.Shutdown(FSocket, SD_SEND), 0);
     ASSERT_TRUE(AwaitReadable());
@@ -126,7 +127,7 @@ TEST_F(SocketsContract, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
 TEST_F(SocketsContract, AResetFailsTheNextSend) {
     const uint16_t port = FStage->StartPrinter({.ResetAfter = 1000});
     ASSERT_EQ(Connect(port), 0);
-    const std::string bytes = ContractBytes(5000);
+    const std::string bytes = PatternBytes(5000);
     FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
     ASSERT_TRUE(AwaitReadable());
     EXPECT_EQ(FApi.Send(FSocket, "x", 1, 0), SOCKET_ERROR);
@@ -144,7 +145,7 @@ TEST_F(SocketsContract, UnacknowledgedBytesAreNeverCountedAsNoneUnlessProven) {
         const uint16_t port = FStage->StartPrinter(
             {.Paused = kind == ReadsNothing, .ResetAfter = kind == Resets ? 1000 : -1});
         ASSERT_EQ(Connect(port), 0);
-        const std::string bytes = ContractBytes(50000);
+        const std::string bytes = PatternBytes(50000);
         if (kind == ReadsNothing) {
             // Sends until the printer's buffers and ours are full: then bytes are provably
             // outstanding, whatever the printer's system acknowledges of what it holds.

@@ -1,6 +1,7 @@
 #include "contract/Stages.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Spooler.h"
+#include "support/TestBytes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_F(SpoolerContract, TheQueueIsInThePrinterListWhichSaysItWasRead) {
 // A plain document of one page, the form every spooler takes, in blocks of 1 KiB as the file
 // job offers them.
 TEST_F(SpoolerContract, ADocumentReachesThePrinterUnchangedUnderItsName) {
-    const std::string bytes = ContractBytes(150000);
+    const std::string bytes = PatternBytes(150000);
     TPrinterHandle handle = 0;
     ASSERT_TRUE(FApi.OpenPrinterA(FStage->Queue(), handle)) << FApi.LastErrorText();
     TDocInfo1 document;

@@ -11,15 +11,6 @@
 // asks its stage for a file, a pipe, a device, a printer or a store, and checks the backend's
 // behaviour through the seam's interface only, so that the same test holds on every system.
 
-// Bytes 0..255 repeated with a shift per 1 KiB block, so a dropped, doubled or shifted block
-// shows.
-inline std::string ContractBytes(size_t size, unsigned seed = 7) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 31 + seed + i / 1024) & 0xff);
-    return bytes;
-}
-
 // A folder of the test's own, for the untyped file.
 class IFileStage {
 public:

@@ -4,6 +4,7 @@
 #include "platform/UntypedFile.h"
 #include "support/GiveUpHook.h"
 #include "support/ReadAll.h"
+#include "support/TestBytes.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(UntypedFileContract, ReadsEveryByteInBlocksAcrossReadAheadBoundaries) {
     const auto stage = MakeFileStage();
     for (const size_t size : {size_t{0}, size_t{1}, size_t{1024}, size_t{65536}, size_t{200001}}) {
         SCOPED_TRACE(size);
-        const std::string bytes = ContractBytes(size);
+        const std::string bytes = PatternBytes(size);
         TUntypedFile file;
         file.Open(stage->Write("f" + std::to_string(size), bytes));
         EXPECT_EQ(file.Size(), static_cast<int64_t>(size));
@@ -103,7 +104,7 @@ TEST(UntypedFileContract, APipeIsWaitedForWithTheHookAndEndsWhenItsWriterLeaves)
 TEST(UntypedFileContract, APipeWrittenInPiecesIsReadWhole) {
     const auto stage = MakeFileStage();
     auto [name, writer] = stage->MakePipe();
-    const std::string bytes = ContractBytes(200001);
+    const std::string bytes = PatternBytes(200001);
     TUntypedFile file;
     file.Open(name);
     std::thread writing([&bytes, &writer = writer] {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-// The device stage on Windows: LPT1, which the stage server points at a file, a FIFO or
-// nothing on the machine that runs Wine.
+// The device stage on Windows: LPT1 or LPT2 (a FIFO with a reader), which the stage server
+// points at a file, a FIFO or nothing on the machine that runs Wine.
 namespace {
 
 class TWin32DeviceStage final : public IDeviceStage {
@@ -15,15 +15,17 @@ public:
     }
     std::string Device(TDeviceKind kind) override {
         const char* const kinds[] = {"file", "fifo", "fifo-stalled", "missing"};
-        FStage.MapDevice("lpt1", kinds[static_cast<int>(kind)]);
-        return "LPT1";
+        FDevice = kind == TDeviceKind::Fifo ? "lpt2" : "lpt1";
+        FStage.MapDevice(FDevice, kinds[static_cast<int>(kind)]);
+        return FDevice == "lpt2" ? "LPT2" : "LPT1";
     }
     std::string Received(size_t least) override {
-        return FStage.DeviceBytes("lpt1", least, least == 0 ? 0 : 10000);
+        return FStage.DeviceBytes(FDevice, least, least == 0 ? 0 : 10000);
     }
 
 private:
     TStage FStage;
+    std::string FDevice = "lpt1";
 };
 
 } // namespace
