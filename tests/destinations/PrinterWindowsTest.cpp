@@ -393,9 +393,4 @@ TEST_F(SilentSchedulerTest, ConnectRunsTheHookAndEndsWhenGivenUpOrAtItsBound) {
     }
 }
 
-TEST_F(CupsSpoolerTest, PrinterListHoldsTheQueue) {
-    const auto printers = TSpoolerBackend::Real().Printers();
-    EXPECT_NE(std::find(printers.begin(), printers.end(), "capture"), printers.end());
-}
-
 } // namespace

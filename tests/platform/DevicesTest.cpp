@@ -38,6 +38,8 @@ TEST(Devices, NamesMapToDevicePathsUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_EQ(DevicePath("LPT2"), "/dev/lp1");
 }
 
+// A FIFO standing for the device is held exclusively too; Wine applies no share mode to a
+// FIFO, so this case is not in the contract (tests/contract/DevicesContract.cpp has the file).
 TEST(Devices, OpeningIsExclusiveAndAMissingDeviceSaysFileNotFound) {
     TTempDir dir;
     TFifoReader fifo(dir.Path("lp"));
@@ -79,26 +81,6 @@ TEST(Devices, FifoIsOnlyWrittenAndNeedsAReader) {
     EXPECT_EQ(done, 0);
     EXPECT_EQ(fifo.Drain(), "hello");
     api.CloseHandle(device);
-}
-
-TEST(Devices, RegularFileIsEmptiedOnceHeldAndHasNoTimeouts) {
-    TTempDir dir;
-    const std::string path = dir.Write("printer.out", "an earlier, longer job");
-    IDeviceApi& api = TDeviceBackend::Real();
-    const THandle first = api.CreateFile(path);
-    ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    TCommTimeouts t;
-    EXPECT_FALSE(api.GetCommTimeouts(first, t));
-    int32_t done = 0;
-    EXPECT_TRUE(api.WriteFile(first, "job 2", 5, done));
-    // A second open is refused before it can empty what the first one wrote.
-    EXPECT_EQ(api.CreateFile(path), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ReadWholeFile(path), "job 2");
-    api.CloseHandle(first);
-    const THandle next = api.CreateFile(path);
-    EXPECT_TRUE(api.WriteFile(next, "3", 1, done));
-    api.CloseHandle(next);
-    EXPECT_EQ(ReadWholeFile(path), "3");
 }
 
 TEST(Devices, TerminalPassesBytesUntranslatedAndGetsItsSettingsBack) {
@@ -233,14 +215,6 @@ TEST(Devices, DriverWithoutPollMeetsItsWriteTimeoutWithoutSpinning) {
     EXPECT_FALSE(api->WriteFile(device, "data", 4, done));
     EXPECT_EQ(api->GetLastError(), Aborted);
     api->CloseHandle(device);
-}
-
-TEST(Devices, LastErrorIsKeptPerThreadAndSettable) {
-    IDeviceApi& api = TDeviceBackend::Real();
-    api.SetLastError(1234);
-    EXPECT_EQ(api.GetLastError(), 1234u);
-    EXPECT_FALSE(api.CloseHandle(987654));
-    EXPECT_EQ(api.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
 }
 
 // What a device still queues after the last write is waited for before the job counts as

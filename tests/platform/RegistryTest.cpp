@@ -18,58 +18,12 @@ namespace {
 
 const char* const Key = "SOFTWARE\\Quillmar\\Kestrolyn\\PortList";
 
-TEST(Registry, StringsRoundTripAndKeysIgnoreLetterCase) {
+// What every system shares is in tests/contract/RegistryContract.cpp; here the store file.
+TEST(Registry, LoadingCreatesNoStore) {
     TTempRegistry store;
     TRegistry registry;
-    EXPECT_FALSE(registry.OpenKey(Key, false)); // no store yet, and loading creates none
+    EXPECT_FALSE(registry.OpenKey(Key, false));
     EXPECT_FALSE(std::filesystem::exists(store.Path()));
-    ASSERT_TRUE(registry.OpenKey(Key, true));
-    registry.WriteString("0", "192.0.2.10");
-    registry.WriteString("1", "");
-    registry.CloseKey();
-    ASSERT_TRUE(registry.OpenKey("software\\QUILLMAR\\kestrolyn\\portlist", false));
-    EXPECT_EQ(registry.ReadString("0"), "192.0.2.10");
-    EXPECT_EQ(registry.ReadString("1"), "");
-    EXPECT_EQ(registry.ReadString("2"), "");
-    // Creating a key created the keys above it.
-    EXPECT_TRUE(registry.OpenKey("SOFTWARE\\Quillmar", false));
-    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\Other", false));
-}
-
-TEST(Registry, ReadingTakesStringTypesAndRefusesOthers) {
-    TTempRegistry store;
-    store.Put(Key, "0", REG_EXPAND_SZ, std::string("%HOME%\\x\0junk", 12));
-    store.Put(Key, "1", REG_DWORD, std::string("\1\0\0\0", 4));
-    store.Put(Key, "2", REG_BINARY, "");
-    store.Put(Key, "3", REG_SZ, std::string("\0", 1));
-    store.Put(Key, "4", REG_SZ, "no terminator");
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(Key, false));
-    EXPECT_EQ(registry.ReadString("0"), "%HOME%\\x");
-    try {
-        registry.ReadString("1");
-        ADD_FAILURE() << "a DWORD was read as a string";
-    } catch (const ERegistryException& e) {
-        EXPECT_EQ(e.Message(), "Invalid data type for '1'");
-    }
-    EXPECT_EQ(registry.ReadString("2"), ""); // an empty value of any type is just empty
-    EXPECT_EQ(registry.ReadString("3"), "");
-    EXPECT_EQ(registry.ReadString("4"), "no terminator");
-}
-
-TEST(Registry, WrittenStringsCarryOneZeroByte) {
-    TTempRegistry store;
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(Key, true));
-    registry.WriteString("0", "abc");
-    TRegKey key = 0;
-    ASSERT_EQ(TRegistryBackend::Real().OpenKey(Key, false, key), 0);
-    uint32_t type = 0;
-    std::string data;
-    ASSERT_EQ(TRegistryBackend::Real().QueryValueData(key, "0", type, data), 0);
-    EXPECT_EQ(type, static_cast<uint32_t>(REG_SZ));
-    EXPECT_EQ(data, std::string("abc\0", 4));
-    TRegistryBackend::Real().CloseKey(key);
 }
 
 TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {

@@ -1,67 +1,29 @@
 #include "platform/UntypedFile.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
-#include "platform/Waits.h"
 #include "support/GiveUpHook.h"
+#include "support/ReadAll.h"
 #include "support/TempDir.h"
 
 #include <climits>
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
+// What only POSIX systems have: an empty name and runs of slashes, the files of /proc and /sys,
+// a pipe named /dev/fd/N, a FIFO nobody ever opens for writing. What every system shares is
+// in tests/contract/UntypedFileContract.cpp.
 namespace {
 
-std::string ReadAll(TUntypedFile& file, int32_t block) {
-    std::string out;
-    std::string buffer(static_cast<size_t>(block), '\0');
-    while (!file.Eof())
-        out.append(buffer.data(), static_cast<size_t>(file.BlockRead(buffer.data(), block)));
-    return out;
-}
-
-TEST(UntypedFile, ReadsEveryByteInBlocksAcrossReadAheadBoundaries) {
-    TTempDir dir;
-    for (size_t size : {size_t{0}, size_t{1}, size_t{1024}, size_t{65536}, size_t{200001}}) {
-        const std::string bytes = PatternBytes(size);
-        TUntypedFile file;
-        file.Open(dir.Write("f", bytes));
-        EXPECT_EQ(file.Size(), static_cast<int64_t>(size));
-        EXPECT_EQ(ReadAll(file, 1024), bytes) << size;
-    }
-}
-
-TEST(UntypedFile, EndTestSeesBytesAppendedWhileReading) {
-    TTempDir dir;
-    const std::string path = dir.Write("grow", "abc");
-    TUntypedFile file;
-    file.Open(path);
-    char buffer[8];
-    EXPECT_EQ(file.BlockRead(buffer, 8), 3);
-    EXPECT_TRUE(file.Eof());
-    std::ofstream(path, std::ios::app) << "de";
-    EXPECT_FALSE(file.Eof());
-    EXPECT_EQ(file.BlockRead(buffer, 8), 2);
-    EXPECT_TRUE(file.Eof());
-}
-
-TEST(UntypedFile, OpenFailuresCarryTheCode) {
+TEST(UntypedFile, OpenFailuresOfPosixNamesCarryTheCode) {
     TTempDir dir;
     TUntypedFile file;
     const struct {
         std::string Name;
         int Code;
-    } cases[] = {{dir.Path("missing"), 2},
-                 {"", 2},
-                 {dir.Write("plain", "x") + "/x", 3},
-                 {dir.Path(), 5},
-                 // Names the system cannot take whole are refused, never cut to another file.
-                 {dir.Path("plain") + std::string(1, '\0') + "tail", 3},
-                 {dir.Path(std::string(NAME_MAX + 1, 'n')), 3},
-                 {dir.Path("plain") + std::string(PATH_MAX, '/'), 3}};
+    } cases[] = {{"", 2},
+                 // A name longer than PATH_MAX is refused whole, never cut to another file.
+                 {dir.Write("plain", "x") + std::string(PATH_MAX, '/'), 3}};
     for (const auto& c : cases) {
         try {
             file.Open(c.Name);
@@ -92,47 +54,8 @@ TEST(UntypedFile, EndIsWhereReadingBringsNothingWhateverTheSizeSays) {
     ExpectReadExactly(sysfs);
 }
 
-TEST(UntypedFile, FifoWithoutWriterOpensAtOnceAndIsWaitedForWithTheHook) {
-    TTempDir dir;
-    const std::string path = dir.Path("fifo");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    TUntypedFile file;
-    file.Open(path);
-    char buffer[8];
-    {
-        TGiveUpHook hook(3);
-        try {
-            file.BlockRead(buffer, 8);
-            ADD_FAILURE() << "read with no writer";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode(), ERROR_OPERATION_ABORTED);
-        }
-        EXPECT_EQ(hook.Calls(), 3);
-    }
-    // A writer comes after the wait was given up: nothing of it is lost.
-    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "abc", 3), 3);
-    ::close(writer);
-    EXPECT_EQ(file.BlockRead(buffer, 8), 3);
-    EXPECT_EQ(std::string(buffer, 3), "abc");
-    EXPECT_TRUE(file.Eof());
-}
-
-TEST(UntypedFile, PipesAreReadUntilTheirWriterIsDone) {
-    const std::string bytes = PatternBytes(200001);
-    TTempDir dir;
-    const std::string path = dir.Path("fifo");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    TUntypedFile file;
-    file.Open(path);
-    std::thread writer([&] {
-        std::ofstream(path, std::ios::binary) << bytes; // waits for the reader, then writes
-    });
-    EXPECT_EQ(ReadAll(file, 1024), bytes);
-    writer.join();
-
-    // A pipe named as /dev/fd/N, as a shell's <(command) gives it, its writer already gone.
+// A pipe named as /dev/fd/N, as a shell's <(command) gives it, its writer already gone.
+TEST(UntypedFile, PipeNamedByItsDescriptorIsReadToItsEnd) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], "xyz", 3), 3);
@@ -152,34 +75,22 @@ TEST(UntypedFile, ReadOnlyFileOpens) {
     EXPECT_EQ(ReadAll(file, 1024), "data");
 }
 
-// A pipe's writer that stops sending, or never comes: the read ends after the stall bound
-// with a time-out, not never; what came before is kept.
-TEST(UntypedFile, PipeWhoseWriterStallsEndsAtTheStallBound) {
+// A FIFO whose writer never comes: the read ends after the stall bound with a time-out.
+TEST(UntypedFile, FifoWhoseWriterNeverComesEndsAtTheStallBound) {
     TTempDir dir;
     const std::string path = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    for (const bool writerCame : {true, false}) {
-        TUntypedFile file(std::chrono::milliseconds(50));
-        file.Open(path);
-        int writer = -1;
-        char buffer[8];
-        if (writerCame) {
-            writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            ASSERT_GE(writer, 0);
-            ASSERT_EQ(::write(writer, "abc", 3), 3);
-            EXPECT_EQ(file.BlockRead(buffer, 8), 3);
-        }
-        TGiveUpHook hook(1000); // the test's own bound: ten seconds of slices
-        try {
-            file.BlockRead(buffer, 8);
-            ADD_FAILURE() << "the read did not end";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode(), ERROR_TIMEOUT) << writerCame;
-        }
-        EXPECT_GT(hook.Calls(), 0);
-        if (writer >= 0)
-            ::close(writer);
+    TUntypedFile file(std::chrono::milliseconds(50));
+    file.Open(path);
+    char buffer[8];
+    TGiveUpHook hook(1000); // the test's own bound: ten seconds of slices
+    try {
+        file.BlockRead(buffer, 8);
+        ADD_FAILURE() << "the read did not end";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_TIMEOUT);
     }
+    EXPECT_GT(hook.Calls(), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestBytes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,16 +32,3 @@ public:
 private:
     std::filesystem::path FPath;
 };
-
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Bytes 0..255 repeated, so a shifted or dropped block shows.
-inline std::string PatternBytes(size_t size, unsigned seed = 7) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 31 + seed + i / 1024) & 0xff);
-    return bytes;
-}

@@ -59,6 +59,22 @@ public:
                            static_cast<size_t>(sqlite3_column_bytes(select.St, 0)));
     }
 
+    // The type of a stored value, read from the store's file itself; -1 when there is none.
+    int StoredType(const std::string& key, const std::string& name) const {
+        TValueStatement select(Path(), SQLITE_OPEN_READONLY,
+                               "SELECT type FROM reg_values JOIN reg_keys ON reg_keys.id = key_id "
+                               "WHERE path = ?1 AND name = ?2",
+                               key, name);
+        return sqlite3_step(select.St) == SQLITE_ROW ? sqlite3_column_int(select.St, 0) : -1;
+    }
+
+    // Whether the store's file holds the key.
+    bool HasKey(const std::string& key) const {
+        TValueStatement select(Path(), SQLITE_OPEN_READONLY,
+                               "SELECT id FROM reg_keys WHERE path = ?1 AND ?2 = ?2", key, "");
+        return sqlite3_step(select.St) == SQLITE_ROW;
+    }
+
 private:
     // A statement on the store's file about one value: ?1 its key, ?2 its name.
     struct TValueStatement {

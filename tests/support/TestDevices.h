@@ -42,6 +42,7 @@ public:
 
     const std::string& Path() const { return FPath; }
     bool IsOpen() const { return FReader >= 0; }
+    int Descriptor() const { return FReader; }
     // The smallest the system allows (one page), so a test fills it quickly.
     int ShrinkCapacity() { return ::fcntl(FReader, F_SETPIPE_SZ, 4096); }
     std::string Drain() { return DrainDescriptor(FReader); }

@@ -1,11 +1,12 @@
 #include "platform/Registry.h"
-#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-// The registry store on Wine's registry, in the test run's own prefix. Each test works below a
+// The registry store on Wine's registry, in the test run's own prefix: what only Windows has,
+// the registry's views and the user's own keys. What every system shares is in
+// tests/contract/RegistryContract.cpp. Each test works below a
 // key of its own, beside the program's keys, and removes it afterwards. The program's keys are
 // in the 32-bit view (where its 32-bit build stored them), so the tests look there too.
 class Win32Registry : public testing::Test {
@@ -55,15 +56,6 @@ protected:
     std::string FPath;
 };
 
-TEST_F(Win32Registry, AMissingKeyDoesNotOpenAndIsNotCreatedByLoading) {
-    TRegistry registry;
-    EXPECT_FALSE(registry.OpenKey(FPath, false));
-    HKEY key = nullptr;
-    for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}})
-        EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ | view, &key),
-                  ERROR_FILE_NOT_FOUND);
-}
-
 // Lists stored by the 32-bit build are found, and stored back in the same view: the 64-bit
 // view never gets a key of ours.
 TEST_F(Win32Registry, ListsAreReadAndStoredInThe32BitView) {
@@ -78,6 +70,7 @@ TEST_F(Win32Registry, ListsAreReadAndStoredInThe32BitView) {
         ASSERT_TRUE(registry.OpenKey(FPath, true));
         registry.WriteString("1", "new.prn");
     }
+    EXPECT_EQ(RegistryStorePath(), "HKEY_LOCAL_MACHINE");
     EXPECT_EQ(GetRaw("1"), std::make_pair(DWORD{REG_SZ}, std::string("new.prn\0", 8)));
     EXPECT_EQ(GetRaw("1", KEY_WOW64_64KEY).second, "(missing)");
 }
@@ -115,60 +108,4 @@ TEST_F(Win32Registry, ListsAreReadFromTheUsersKeyWhenTheMachineHasNone) {
     EXPECT_EQ(
         ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key),
         ERROR_FILE_NOT_FOUND);
-}
-
-TEST_F(Win32Registry, StoringCreatesTheKeyBelowTheLocalMachineAndWritesZeroEndedStrings) {
-    {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(FPath, true));
-        registry.WriteString("0", "192.0.2.10");
-        registry.WriteString("1", "");
-        registry.WriteString("2", std::string("caf\xe9.prn", 8));
-    }
-    EXPECT_EQ(RegistryStorePath(), "HKEY_LOCAL_MACHINE");
-    EXPECT_EQ(GetRaw("0"), std::make_pair(DWORD{REG_SZ}, std::string("192.0.2.10\0", 11)));
-    EXPECT_EQ(GetRaw("1"), std::make_pair(DWORD{REG_SZ}, std::string("\0", 1)));
-    EXPECT_EQ(GetRaw("2"), std::make_pair(DWORD{REG_SZ}, std::string("caf\xe9.prn\0", 9)));
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(FPath, false));
-    EXPECT_EQ(registry.ReadString("0"), "192.0.2.10");
-    EXPECT_EQ(registry.ReadString("2"), std::string("caf\xe9.prn", 8));
-}
-
-TEST_F(Win32Registry, StringsAreReadUnexpandedUpToTheirFirstZero) {
-    const struct {
-        const char* Name;
-        DWORD Type;
-        std::string Data;
-        std::string Read;
-    } cases[] = {
-        {"plain", REG_SZ, std::string("abc\0", 4), "abc"},
-        {"unended", REG_SZ, "abc", "abc"},
-        {"expandable", REG_EXPAND_SZ, std::string("%TEMP%\\a.prn\0", 13), "%TEMP%\\a.prn"},
-        {"cut", REG_SZ, std::string("ab\0cd\0", 6), "ab"},
-        {"empty", REG_SZ, "", ""},
-        {"empty binary", REG_BINARY, "", ""},
-    };
-    for (const auto& c : cases)
-        SetRaw(c.Name, c.Type, c.Data);
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(FPath, false));
-    for (const auto& c : cases)
-        EXPECT_EQ(registry.ReadString(c.Name), c.Read) << c.Name;
-    EXPECT_EQ(registry.ReadString("missing"), "");
-}
-
-TEST_F(Win32Registry, AValueOfAnotherTypeRaisesInvalidDataType) {
-    SetRaw("0", REG_DWORD, std::string("\x07\0\0\0", 4));
-    SetRaw("1", REG_BINARY, "x");
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(FPath, false));
-    for (const char* name : {"0", "1"}) {
-        try {
-            registry.ReadString(name);
-            ADD_FAILURE() << name << ": nothing raised";
-        } catch (const ERegistryException& e) {
-            EXPECT_EQ(e.Message(), "Invalid data type for '" + std::string(name) + "'");
-        }
-    }
 }

@@ -17,7 +17,8 @@
 #include <winspool.h>
 
 // The spooler destination through Wine's spooler, which hands each document to the tests'
-// private cupsd; the raw queue KestrolynRaw leads to a capture printer of the test's own.
+// private cupsd; the raw queue KestrolynRaw leads to a capture printer of the test's own. What
+// every spooler backend promises is in tests/contract/SpoolerContract.cpp.
 class Win32Spooler : public testing::Test {
 protected:
     void SetUp() override {
@@ -31,12 +32,6 @@ protected:
     TStage FStage;
     TStage::TPrinter FPrinter;
 };
-
-TEST_F(Win32Spooler, TheSchedulersRawQueueIsInThePrinterList) {
-    const auto printers = SpoolerApi().Printers();
-    EXPECT_NE(std::find(printers.begin(), printers.end(), Queue), printers.end())
-        << printers.size() << " printers";
-}
 
 TEST_F(Win32Spooler, ADocumentReachesThePrinterUnchangedUnderTheJobsName) {
     const std::string bytes = PatternBytes(150000);
@@ -62,12 +57,12 @@ TEST_F(Win32Spooler, ADocumentReachesThePrinterUnchangedUnderTheJobsName) {
 }
 
 // The spooler's code goes through unchanged, with FormatMessage's words for it (Wine's differ
-// from Windows'), in the destination's error.
+// from Windows'), in the destination's error. (That every spooler refuses the name with 1801 and
+// some text is in tests/contract/SpoolerContract.cpp.)
 TEST_F(Win32Spooler, APrinterTheSpoolerDoesNotKnowRaisesItsCodeAndText) {
     ISpoolerApi& spooler = SpoolerApi();
     TPrinterHandle handle = 0;
     EXPECT_FALSE(spooler.OpenPrinterA("NoSuchPrinter", handle));
-    EXPECT_EQ(spooler.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_PRINTER_NAME));
     const std::string text = TrimMessageEnd(spooler.LastErrorText());
     EXPECT_EQ(text, TrimMessageEnd(SystemTextForCode(ERROR_INVALID_PRINTER_NAME)));
     ASSERT_FALSE(text.empty());
@@ -94,17 +89,6 @@ TEST_F(Win32Spooler, ThePrintersStateIsAskedAndAnUnknownJobFails) {
     EXPECT_FALSE(spooler.GetJobA(handle, 999999, job));
     EXPECT_NE(spooler.GetLastError(), 0u);
     spooler.ClosePrinter(handle);
-}
-
-// The printer list succeeds with code 0; a handle the spooler never gave fails with its code.
-TEST_F(Win32Spooler, CallsSayWhyTheyFailed) {
-    ISpoolerApi& spooler = SpoolerApi();
-    EXPECT_FALSE(spooler.Printers().empty());
-    EXPECT_EQ(spooler.GetLastError(), 0u);
-    uint32_t written = 1;
-    EXPECT_FALSE(spooler.WritePrinter(0, "x", 1, written));
-    EXPECT_EQ(written, 0u);
-    EXPECT_EQ(spooler.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
 }
 
 // After the end of its document, a job the printer holds up (in error, offline, out of paper)

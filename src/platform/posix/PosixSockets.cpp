@@ -11,6 +11,7 @@
 #include <cstring>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -150,8 +151,21 @@ public:
         return IoctlCount(socket, FIONREAD, pending);
     }
 
+    // On a connection the peer reset, the send queue's count proves nothing (it may be empty):
+    // the reset is the answer, as Windows gives it. Asked only on a closed connection, as
+    // asking clears the pending error.
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
-        return IoctlCount(socket, SIOCOUTQ, unacknowledged);
+        uint32_t count = 0;
+        if (IoctlCount(socket, SIOCOUTQ, count) != 0)
+            return SOCKET_ERROR;
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        int pending = 0;
+        if (::getsockopt(Fd(socket), IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+            info.tcpi_state == TCP_CLOSE && GetSockOptError(socket, pending) == 0 && pending != 0)
+            return FailWith(pending);
+        unacknowledged = count;
+        return 0;
     }
 
     int Shutdown(TSocket socket, int how) override {

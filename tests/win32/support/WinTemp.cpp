@@ -30,15 +30,3 @@ std::string TWinTempDir::Write(const std::string& name, const std::string& bytes
     std::ofstream(Path(name), std::ios::binary) << bytes;
     return Path(name);
 }
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string PatternBytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 31 + seed + i / 1024) & 0xff);
-    return bytes;
-}

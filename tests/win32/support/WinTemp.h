@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestBytes.h"
+
 #include <string>
 
 // A temporary folder of the test's own on the Windows side, removed with what it holds.
@@ -17,8 +19,3 @@ public:
 private:
     std::string FPath;
 };
-
-std::string ReadWholeFile(const std::string& path);
-
-// Bytes 0..255 repeated with a shift per 1 KiB block, so a dropped or doubled block shows.
-std::string PatternBytes(size_t size, unsigned seed = 7);
