@@ -60,10 +60,12 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
     return SendDelivered;
 }
 
+} // namespace
+
 // Every file is checked before the first job, as lp does: a typo in the fifth name must not leave
 // four jobs printed and the rest not. A regular file is opened and closed again; a pipe, a FIFO
 // or a device only has to exist, since opening and closing its reading end could end its
-// writer. 0, or the exit status after the error was reported.
+// writer.
 int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     for (const std::string& name : files) {
         std::error_code error;
@@ -80,8 +82,6 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     }
     return SendDelivered;
 }
-
-} // namespace
 
 int ExitStatusFor(const std::exception& error, bool interrupted) {
     if (interrupted)
