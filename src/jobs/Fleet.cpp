@@ -50,6 +50,7 @@ private:
 // what the printer has even of a job that failed half-way. The file is streamed, never held.
 struct TTally {
     bool Opened = false;
+    bool Hashing = true;
     int64_t Bytes = 0;
     TSha256 Hash;
 };
@@ -67,7 +68,8 @@ public:
         FDestination->Write(buffer, count, done);
         const int32_t taken = std::clamp(done, 0, count);
         FTally.Bytes += taken;
-        FTally.Hash.Update(buffer, static_cast<size_t>(taken));
+        if (FTally.Hashing)
+            FTally.Hash.Update(buffer, static_cast<size_t>(taken));
     }
     void CheckFileToSend(const std::string& fileName) const override {
         FDestination->CheckFileToSend(fileName);
@@ -80,10 +82,11 @@ private:
     TTally& FTally;
 };
 
-TFleetResult NotSent(std::string error) {
+TFleetResult NotSent(std::string error, bool hashed) {
     TFleetResult result;
     result.Error = std::move(error);
-    result.Sha256 = TSha256().HexDigest();
+    if (hashed)
+        result.Sha256 = TSha256().HexDigest();
     // No failure of its own: the cancel or the earlier job's failure is the cause.
     return result;
 }
@@ -164,9 +167,10 @@ void TFleet::ServePrinter(const std::vector<size_t>& listings) {
         for (size_t job = 0; job < FPlan.Jobs.size(); ++job) {
             TFleetResult result;
             if (FCancel)
-                result = NotSent("Canceled by user; not sent");
+                result = NotSent("Canceled by user; not sent", FPlan.HashBytes);
             else if (failed)
-                result = NotSent("Not sent: an earlier job to this printer failed");
+                result =
+                    NotSent("Not sent: an earlier job to this printer failed", FPlan.HashBytes);
             else
                 result = RunJob(destination, job);
             result.DestinationIndex = destination;
@@ -190,6 +194,7 @@ TFleetResult TFleet::RunJob(size_t destination, size_t job) {
             result.Size = static_cast<int64_t>(size);
     }
     TTally tally;
+    tally.Hashing = FPlan.HashBytes;
     const auto start = std::chrono::steady_clock::now();
     try {
         TWorkerWindow window(what, FCancel);
@@ -216,7 +221,8 @@ TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     }
     result.Started = tally.Opened;
     result.Bytes = tally.Bytes;
-    result.Sha256 = tally.Hash.HexDigest();
+    if (FPlan.HashBytes)
+        result.Sha256 = tally.Hash.HexDigest();
     result.Time = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return result;

@@ -39,7 +39,7 @@ struct TFleetResult {
     int64_t Size = -1;    // the file's size before it was sent; -1: not known (a macro)
     bool Started = false; // the job ran (false: not sent, for a cancel or an earlier failure)
     int64_t Bytes = 0;    // what the destination took, also of a job that failed
-    std::string Sha256;   // of exactly those bytes, in the order taken
+    std::string Sha256;   // of exactly those bytes, in the order taken; empty: not hashed
     std::chrono::milliseconds Time{0};
     std::chrono::system_clock::time_point Finished;
     std::string Error; // the error text; empty when the job went through
@@ -55,6 +55,9 @@ struct TFleetPlan {
     std::vector<std::string> Destinations;
     std::vector<TFleetJob> Jobs;
     size_t Parallel = DefaultFleetParallel;
+    // Whether the results carry the SHA-256 of each job's bytes: hashing costs a core's time
+    // per few hundred megabytes, which a run that reports no hash need not spend.
+    bool HashBytes = true;
     std::function<std::unique_ptr<TPrinterObj>(size_t destination)> MakeDestination;
     std::function<void(const TFleetResult&)> OnResult;
 };

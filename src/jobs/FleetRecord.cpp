@@ -108,7 +108,7 @@ std::string FleetResultJson(const TFleetResult& result) {
     json += ",\"macro\":" + (file ? "null" : JsonString(result.Job.MacroText));
     json += ",\"size\":" + (result.Size < 0 ? "null" : std::to_string(result.Size));
     json += ",\"bytes\":" + std::to_string(result.Bytes);
-    json += ",\"sha256\":" + JsonString(result.Sha256);
+    json += ",\"sha256\":" + (result.Sha256.empty() ? "null" : JsonString(result.Sha256));
     json += ",\"grade\":" + JsonString(GradeName(result.Grade));
     json += ",\"sent\":" + std::string(result.Started ? "true" : "false");
     json += ",\"seconds\":" + std::string(seconds);

@@ -151,6 +151,8 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     TFleetPlan plan;
     plan.Destinations = request.Destinations;
     plan.Parallel = request.Parallel;
+    // Only the JSON lines and the journal show the hash.
+    plan.HashBytes = request.Json || journal;
     TWidths widths;
     for (const std::string& name : request.Destinations)
         widths.Destination = std::max(widths.Destination, name.size());
