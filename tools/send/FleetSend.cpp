@@ -76,9 +76,10 @@ std::string Summary(const std::vector<TFleetResult>& results, size_t printers) {
     }
     char text[256];
     std::snprintf(text, sizeof text,
-                  "%zu jobs to %zu printers: %zu printed, %zu delivered, %zu queued, %zu failed "
-                  "(%zu of them not sent)\n",
-                  results.size(), printers, byGrade[static_cast<size_t>(TJobGrade::Printed)],
+                  "%zu job%s to %zu printer%s: %zu printed, %zu delivered, %zu queued, %zu "
+                  "failed (%zu of them not sent)\n",
+                  results.size(), results.size() == 1 ? "" : "s", printers,
+                  printers == 1 ? "" : "s", byGrade[static_cast<size_t>(TJobGrade::Printed)],
                   byGrade[static_cast<size_t>(TJobGrade::Delivered)],
                   byGrade[static_cast<size_t>(TJobGrade::Queued)],
                   byGrade[static_cast<size_t>(TJobGrade::Failed)], notSent);
