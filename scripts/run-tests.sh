@@ -57,11 +57,11 @@ test_suite build-fuzz
 stage_done "fuzz targets"
 
 # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
-# look-up of printers and the scheduler's off-thread connect.
-TARGETS="platform_tests ports_tests destinations_tests" \
+# look-up of printers, the scheduler's off-thread connect, and a fleet's workers.
+TARGETS="platform_tests ports_tests destinations_tests jobs_tests" \
     build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 900 \
-    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest)\.')
+    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|Fleet)\.')
 stage_done "ThreadSanitizer build and tests"
 
 # The Windows stage, while clang-tidy may still be running: its tests too mostly wait.
