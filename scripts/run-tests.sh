@@ -61,7 +61,7 @@ stage_done "fuzz targets"
 TARGETS="platform_tests ports_tests destinations_tests jobs_tests" \
     build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 900 \
-    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|Fleet)\.')
+    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|SpoolerLastError|Fleet)\.')
 stage_done "ThreadSanitizer build and tests"
 
 # The Windows stage, while clang-tidy may still be running: its tests too mostly wait.
