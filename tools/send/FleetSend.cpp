@@ -113,7 +113,8 @@ int FleetExitRank(int status) {
                              : static_cast<int>(at - order.begin());
 }
 
-std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendTarget& target) {
+std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request, size_t index) {
+    const TSendTarget& target = request.Targets.at(index);
     switch (target.Kind) {
     case TSendTarget::TKind::Network:
         return std::make_unique<TPrinterIP>("IP:" + target.Name);
@@ -171,7 +172,7 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     for (const TFleetJob& job : plan.Jobs)
         widths.File = std::max(widths.File, job.Name().size());
     plan.MakeDestination = [&request](size_t index) {
-        return CreateFleetDestination(request.Targets.at(index));
+        return CreateFleetDestination(request, index);
     };
     std::string journalError;
     plan.OnResult = [&](const TFleetResult& result) {
