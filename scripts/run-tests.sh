@@ -58,12 +58,13 @@ test_suite build-fuzz
 stage_done "fuzz targets"
 
 # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
-# look-up of printers and the scheduler's off-thread connect, and the contract suites of the
-# platform seams (the look-up, the scheduler, and their stages' own readers and writers).
-TARGETS="platform_tests ports_tests destinations_tests" \
+# look-up of printers, the scheduler's off-thread connect, a fleet's workers, and the contract
+# suites of the platform seams (the look-up, the scheduler, and their stages' own readers and
+# writers).
+TARGETS="platform_tests ports_tests destinations_tests jobs_tests" \
     build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 900 \
-    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|[A-Za-z]+Contract)\.')
+    -R '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|SpoolerLastError|Fleet|[A-Za-z]+Contract)\.')
 stage_done "ThreadSanitizer build and tests"
 
 # The Windows stage, while clang-tidy may still be running: its tests too mostly wait.

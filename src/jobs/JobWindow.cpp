@@ -4,7 +4,9 @@
 
 namespace {
 
-TJobWindow* TheMainJobWindow = nullptr;
+// Per thread, like the wait hook: the jobs a worker of a fleet runs report to the worker's own
+// window, never to the window of the thread that started the fleet.
+thread_local TJobWindow* TheMainJobWindow = nullptr;
 
 } // namespace
 

@@ -34,7 +34,8 @@ public:
     virtual bool ConfirmCancel() = 0;
 };
 
-// The program's main window, as the jobs reach it.
+// The program's main window, as the jobs reach it: the one the calling thread set (a worker
+// that runs jobs off the window's thread sets a window of its own).
 TJobWindow* MainJobWindow();
 void SetMainJobWindow(TJobWindow* window);
 

@@ -4,7 +4,10 @@
 
 namespace {
 
-TWaitHook CurrentWaitHook;
+// One hook per thread: a wait runs the hook of the thread that waits. The window's hook pumps
+// the window's message loop, which only the window's thread may do, and each worker that serves
+// a printer of a fleet answers its own wait with the fleet's cancel.
+thread_local TWaitHook CurrentWaitHook;
 
 } // namespace
 

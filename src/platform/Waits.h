@@ -12,11 +12,12 @@ constexpr std::chrono::milliseconds WaitSlice{10};
 enum class TWaitVerdict { Continue, Abandon };
 using TWaitHook = std::function<TWaitVerdict()>;
 
-// Installs the hook and returns the one it replaces; an empty hook removes it.
+// Installs the calling thread's hook and returns the one it replaces; an empty hook removes it.
+// Each thread has its own: a thread that installed none waits until its waits' own bounds.
 TWaitHook SetWaitHook(TWaitHook hook);
 
-// Runs the hook once; Continue when none is installed. A wait started from inside the hook
-// (a handler the message loop runs) runs the hook again, nested.
+// Runs the calling thread's hook once; Continue when none is installed. A wait started from inside
+// the hook (a handler the message loop runs) runs the hook again, nested.
 TWaitVerdict RunWaitHook();
 
 // Puts the previous hook back when it goes out of scope.

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-bool FSocketsStarted = false;
+// Read by every thread that makes a network port (the workers of a fleet among them).
+std::atomic<bool> FSocketsStarted{false};
 
 void CleanUpSocketsAtExit() {
     if (FSocketsStarted)

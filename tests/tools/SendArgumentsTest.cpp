@@ -1,8 +1,10 @@
 #include "SendArguments.h"
 #include "ConsoleJobWindow.h"
+#include "FleetSend.h"
 #include "SendJobs.h"
 #include "destinations/PrinterObj.h"
 #include "ports/Port.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,20 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
          "option '--confirm-timeout' needs a number of seconds"},
         {{"--confirm=yes", "LPT1", "a"}, "option '--confirm' takes no value"},
         {{"LPT1", "-", "a", "-"}, "'-' (standard input) can be a FILE only once"},
+        {{"--to", "", "a"}, "empty DESTINATION"},
+        {{"--to", "LPT1,,LPT2", "a"}, "empty DESTINATION"},
+        {{"--to=LPT1,IP:", "a"}, "The network printer's address is missing"},
+        {{"--to", "LPT1"}, "missing FILE after 'LPT1'"},
+        {{"a.prn", "--to"}, "option '--to' needs a value"},
+        {{"--to-file", "/nonexistent/list", "a"},
+         "cannot read the destinations of '/nonexistent/list'"},
+        {{"--parallel", "0", "LPT1", "LPT2", "--", "a"},
+         "--parallel takes 1 to 1024 printers, not '0'"},
+        {{"--parallel=1025", "LPT1", "a"}, "--parallel takes 1 to 1024 printers, not '1025'"},
+        {{"--journal=", "LPT1", "a"}, "--journal needs a file name"},
+        {{"--json=1", "LPT1", "a"}, "option '--json' takes no value"},
+        {{"--status", "LPT1", "LPT2", "--"}, "--status takes only a DESTINATION"},
+        {{"--list-printers", "--to", "LPT1"}, "--list-printers takes no other arguments"},
     };
     for (const auto& c : cases) {
         try {
@@ -121,6 +137,57 @@ TEST(SendArguments, ProofOptions) {
     EXPECT_EQ(status.Action, TAction::Status);
     EXPECT_EQ(status.Target.Kind, TKind::Network);
     EXPECT_EQ(status.Target.Name, "192.0.2.10");
+}
+
+// Several destinations: a --to list, a file of them, or two or more operands before "--". The
+// command lines of one DESTINATION keep their meaning, also one whose FILEs follow "--".
+TEST(SendArguments, FleetCommandLines) {
+    TTempDir dir;
+    const std::string list = dir.Write("printers", " LPT1 \n\n# office\r\nIP:192.0.2.10\r\n");
+    const std::string existing = dir.Write("a.prn", "x");
+    const struct {
+        Args Arguments;
+        Args Destinations;
+        Args Files;
+    } cases[] = {
+        {{"LPT1", "IP:192.0.2.10", "--", "a", "b"}, {"LPT1", "IP:192.0.2.10"}, {"a", "b"}},
+        {{"LPT1", "LPT1", "--", "-a"}, {"LPT1", "LPT1"}, {"-a"}},
+        {{"--to", "LPT1,spooler:Office", "--to=LPT2", "a"},
+         {"LPT1", "spooler:Office", "LPT2"},
+         {"a"}},
+        {{"a", "--to-file", list, "b"}, {"LPT1", "IP:192.0.2.10"}, {"a", "b"}},
+        {{"--to", "LPT1", "--", "LPT2"}, {"LPT1"}, {"LPT2"}},
+        // As always: one operand before "--", or a FILE that exists among them.
+        {{"LPT1", "--", "-a.prn", "b"}, {"LPT1"}, {"-a.prn", "b"}},
+        {{"LPT1", existing, "--", "-b.prn"}, {"LPT1"}, {existing, "-b.prn"}},
+        {{"LPT1", "a", "b"}, {"LPT1"}, {"a", "b"}},
+        {{"--", "LPT1", "a"}, {"LPT1"}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        const std::string line = ::testing::PrintToString(c.Arguments);
+        const TSendRequest request = ParseSendArguments(c.Arguments);
+        EXPECT_EQ(request.Destinations, c.Destinations) << line;
+        EXPECT_EQ(request.Targets.size(), c.Destinations.size()) << line;
+        EXPECT_EQ(request.Destination, c.Destinations.front()) << line;
+        EXPECT_EQ(request.Files, c.Files) << line;
+        EXPECT_EQ(request.Fleet(), c.Destinations.size() > 1) << line;
+    }
+    const TSendRequest options = ParseSendArguments(
+        {"--parallel", "3", "--json", "--journal", "j.log", "-m5", "LPT1", "LPT2", "--"});
+    EXPECT_EQ(options.Parallel, 3u);
+    EXPECT_TRUE(options.Json && options.Macro && options.Fleet());
+    EXPECT_EQ(options.Journal, "j.log");
+    EXPECT_EQ(options.Targets.at(1).Kind, TKind::Lpt);
+    EXPECT_EQ(ParseSendArguments({"LPT1", "a"}).Parallel, 8u);
+    EXPECT_TRUE(ParseSendArguments({"--json", "LPT1", "a"}).Fleet());
+}
+
+// Worst first: a cancel, the command line, any other failure, the printer, a file, a printer
+// that needs attention, a job a spooler holds, a job not confirmed, and success.
+TEST(SendArguments, FleetExitStatusIsTheWorstInThisOrder) {
+    const int order[] = {5, 2, 1, 4, 3, 8, 7, 6, 0};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_GT(FleetExitRank(order[i]), FleetExitRank(order[i + 1])) << order[i];
 }
 
 TEST(SendArguments, DestinationNamesTheKindOfPrinter) {

@@ -8,6 +8,7 @@
 #include "ports/PortFactory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -27,9 +28,10 @@ public:
             const std::string& argument = FArguments[FNext++];
             if (FOptionsEnded || argument.size() < 2 || argument[0] != '-')
                 operands.push_back(argument);
-            else if (argument == "--")
+            else if (argument == "--") {
                 FOptionsEnded = true;
-            else if (argument[1] == '-')
+                FOperandsBeforeEnd = operands.size();
+            } else if (argument[1] == '-')
                 LongOption(argument.substr(2));
             else
                 ShortOptions(argument.substr(1));
@@ -41,6 +43,10 @@ public:
     bool VersionAsked() const { return FVersion; }
     bool ListAsked() const { return FList; }
     bool StatusAsked() const { return FStatus; }
+    // The operands before "--"; none when there was no "--".
+    size_t OperandsBeforeEnd() const { return FOperandsBeforeEnd; }
+    const std::vector<std::string>& ListedDestinations() const { return FListed; }
+    bool DestinationsListed() const { return FListedGiven; }
 
 private:
     void LongOption(const std::string& text) {
@@ -54,6 +60,10 @@ private:
         if (name == "confirm-timeout") {
             SetConfirmBound(hasValue ? text.substr(equals + 1)
                                      : Value("--confirm-timeout", "a number of seconds"));
+            return;
+        }
+        if (name == "to" || name == "to-file" || name == "parallel" || name == "journal") {
+            FleetOption(name, hasValue ? text.substr(equals + 1) : Value("--" + name, "a value"));
             return;
         }
         if (hasValue)
@@ -74,6 +84,8 @@ private:
             FRequest.Force = true;
         else if (name == "confirm")
             FRequest.Confirm = true;
+        else if (name == "json")
+            FRequest.Json = true;
         else
             throw EUsageError("unknown option '--" + name + "'");
     }
@@ -125,6 +137,59 @@ private:
         FRequest.ConfirmBound = std::chrono::seconds(seconds);
     }
 
+    void FleetOption(const std::string& name, const std::string& value) {
+        if (name == "to") {
+            // Commas separate: a name with a comma in it goes in a --to-file list.
+            FListedGiven = true;
+            for (size_t at = 0;;) {
+                const size_t comma = value.find(',', at);
+                FListed.push_back(value.substr(at, comma - at));
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+        } else if (name == "to-file") {
+            FListedGiven = true;
+            for (std::string& line : DestinationLines(ReadListFile(value)))
+                FListed.push_back(std::move(line));
+        } else if (name == "parallel") {
+            int count = 0;
+            try {
+                count = StrToInt(value);
+            } catch (const EConvertError&) {
+                count = 0;
+            }
+            if (count < 1 || count > MaxParallel)
+                throw EUsageError("--parallel takes 1 to " + std::to_string(MaxParallel) +
+                                  " printers, not '" + value + "'");
+            FRequest.Parallel = static_cast<size_t>(count);
+        } else {
+            if (value.empty())
+                throw EUsageError("--journal needs a file name");
+            FRequest.Journal = value;
+        }
+    }
+
+    static std::string ReadListFile(const std::string& name) {
+        std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+        if (!file)
+            throw EUsageError("cannot read the destinations of '" + name + "'");
+        std::string text;
+        char block[4096];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, got);
+        const bool failed = std::ferror(file) != 0;
+        if (file != stdin)
+            std::fclose(file);
+        if (failed)
+            throw EUsageError("cannot read the destinations of '" + name + "'");
+        return text;
+    }
+
+    // Each printer served at once holds a connection, a thread and a file open.
+    static constexpr int MaxParallel = 1024;
+
     void SetMacro(const std::string& text) {
         try {
             StrToInt(text);
@@ -139,6 +204,9 @@ private:
     size_t FNext = 0;
     bool FOptionsEnded = false;
     bool FHelp = false, FVersion = false, FList = false, FStatus = false;
+    size_t FOperandsBeforeEnd = 0;
+    std::vector<std::string> FListed;
+    bool FListedGiven = false;
     TSendRequest FRequest;
 };
 
@@ -167,7 +235,65 @@ void CheckNotARegularFile(const TSendTarget& target) {
                           target.Name + "')");
 }
 
+// A device or a name that is no file is a destination; any other existing file (a regular file,
+// a FIFO, a folder) is a FILE of a command line that names one DESTINATION.
+bool NamesAFile(const std::string& operand) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(operand, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_character_file(status) &&
+           !std::filesystem::is_block_file(status);
+}
+
+// Splits the operands into destinations and FILEs (see ParseSendArguments).
+std::vector<std::string> TakeDestinations(const TArgumentWalk& walk,
+                                          std::vector<std::string>& operands) {
+    if (walk.DestinationsListed()) {
+        if (walk.ListedDestinations().empty())
+            throw EUsageError("no DESTINATION in the list");
+        return walk.ListedDestinations();
+    }
+    if (operands.empty())
+        throw EUsageError("missing DESTINATION");
+    size_t count = 1;
+    const size_t before = walk.OperandsBeforeEnd();
+    if (before >= 2 && std::none_of(operands.begin() + 1,
+                                    operands.begin() + static_cast<ptrdiff_t>(before), NamesAFile))
+        count = before;
+    std::vector<std::string> destinations(operands.begin(),
+                                          operands.begin() + static_cast<ptrdiff_t>(count));
+    operands.erase(operands.begin(), operands.begin() + static_cast<ptrdiff_t>(count));
+    return destinations;
+}
+
+TSendTarget CheckedTarget(const std::string& destination) {
+    if (destination.empty())
+        throw EUsageError("empty DESTINATION");
+    TSendTarget target = ParseSendTarget(destination);
+    if (target.Kind == TSendTarget::TKind::Network)
+        CheckNetworkAddress(target.Name);
+    else if (target.Kind == TSendTarget::TKind::Device)
+        CheckNotARegularFile(target);
+    return target;
+}
+
 } // namespace
+
+std::vector<std::string> DestinationLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const size_t last = line.find_last_not_of(" \t\r");
+        lines.push_back(line.substr(first, last - first + 1));
+    }
+    return lines;
+}
 
 TSendTarget ParseSendTarget(const std::string& destination) {
     TSendTarget target;
@@ -207,28 +333,23 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
         return request;
     }
     if (walk.ListAsked()) {
-        if (!operands.empty() || request.Macro)
+        if (!operands.empty() || request.Macro || walk.DestinationsListed())
             throw EUsageError("--list-printers takes no other arguments");
         request.Action = TSendRequest::TAction::ListPrinters;
         return request;
     }
-    if (operands.empty())
-        throw EUsageError("missing DESTINATION");
-    request.Destination = operands.front();
-    if (request.Destination.empty())
-        throw EUsageError("empty DESTINATION");
-    request.Target = ParseSendTarget(request.Destination);
-    if (request.Target.Kind == TSendTarget::TKind::Network)
-        CheckNetworkAddress(request.Target.Name);
-    else if (request.Target.Kind == TSendTarget::TKind::Device)
-        CheckNotARegularFile(request.Target);
+    request.Destinations = TakeDestinations(walk, operands);
+    for (const std::string& destination : request.Destinations)
+        request.Targets.push_back(CheckedTarget(destination));
+    request.Destination = request.Destinations.front();
+    request.Target = request.Targets.front();
     if (walk.StatusAsked()) {
-        if (operands.size() > 1 || request.Macro)
+        if (!operands.empty() || request.Macro || request.Destinations.size() > 1)
             throw EUsageError("--status takes only a DESTINATION");
         request.Action = TSendRequest::TAction::Status;
         return request;
     }
-    request.Files.assign(operands.begin() + 1, operands.end());
+    request.Files = std::move(operands);
     if (request.Macro && !request.Files.empty())
         throw EUsageError("--macro sends no FILE: '" + request.Files.front() + "' is one too many");
     if (!request.Macro && request.Files.empty())

@@ -45,9 +45,26 @@ struct TSendRequest {
     // After the job, wait for the printer (or the scheduler) to confirm its end, at most this long.
     bool Confirm = false;
     std::chrono::seconds ConfirmBound{120};
+    // Every DESTINATION in the order given; the first is also Destination and Target.
+    std::vector<std::string> Destinations;
+    std::vector<TSendTarget> Targets;
+    size_t Parallel = 8; // printers served at once
+    bool Json = false;   // results as JSON lines on standard output
+    std::string Journal; // the job journal's file; empty: none
+    // Sent as a fleet: several destinations, or results asked for in a fleet's forms.
+    bool Fleet() const { return Destinations.size() > 1 || Json || !Journal.empty(); }
 };
 
-// Options may come anywhere before "--"; short ones may be bundled (-qm 5). --help and
+// The destinations of a --to-file text: one a line; surrounding blanks, blank lines and lines
+// starting with # are skipped.
+std::vector<std::string> DestinationLines(const std::string& text);
+
+// Options may come anywhere before "--"; short ones may be bundled (-qm 5). The destinations are
+// those of --to and --to-file, and then every operand is a FILE; without them, two or more
+// operands before "--" are all destinations and the operands after it the FILEs, unless one of
+// them names an existing file that is not a device (the command line of one DESTINATION whose
+// later FILEs follow "--", as it always was); otherwise the first operand is the DESTINATION.
+// --help and
 // --version win over everything else that was given. --status takes the DESTINATION alone. Raises
 // EUsageError, also for a network address the port cannot take and for a DESTINATION that is an
 // existing regular file not written as "file:PATH" (a forgotten DESTINATION makes the first FILE

@@ -83,10 +83,12 @@ int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* er
     return SendDelivered;
 }
 
+} // namespace
+
 // Every file is checked before the first job, as lp does: a typo in the fifth name must not leave
 // four jobs printed and the rest not. A regular file is opened and closed again; a pipe, a FIFO
 // or a device only has to exist, since opening and closing its reading end could end its
-// writer. 0, or the exit status after the error was reported.
+// writer.
 int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     for (const std::string& operand : files) {
         const std::string name = operand == "-" ? StandardInputPath() : operand;
@@ -108,8 +110,6 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     }
     return SendDelivered;
 }
-
-} // namespace
 
 int ExitStatusFor(const std::exception& error, bool interrupted) {
     if (interrupted)

@@ -32,6 +32,10 @@ std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
                                                    const TJobWindow& window, bool& opened,
                                                    std::function<void(int32_t)> taken = {});
 
+// Checks that every file can be read before the first job; 0, or the exit status after the
+// error was reported on errors.
+int CheckFiles(const std::vector<std::string>& files, std::FILE* errors);
+
 // Sends the macro, or every file in its own run, in order, through the print run. Every file is
 // checked to exist and be readable before the first run. Stops at the first failure, reports it
 // on errors ("kestrolyn-send: " and the window's error text; of several files, how many were

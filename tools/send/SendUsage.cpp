@@ -8,6 +8,8 @@ std::string SendUsageText() {
        kestrolyn-send [OPTION]... --macro N DESTINATION
        kestrolyn-send --status DESTINATION
        kestrolyn-send --list-printers
+       kestrolyn-send [OPTION]... DESTINATION DESTINATION... -- FILE...
+       kestrolyn-send [OPTION]... --to DESTINATION[,DESTINATION]... FILE...
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
 order given, or the invocation of the PCL macro number N stored in the printer. Every FILE is
 checked before the first job; stops at the first job that fails and says how far it came.
@@ -39,10 +41,20 @@ Options:
                        terminal)
   -h, --help           show this help and exit
   -V, --version        show the version and exit
-  --                   every argument after it is DESTINATION or FILE
+  --                   every argument after it is DESTINATION or FILE; two or more
+                       arguments before it are all destinations
+  --to=DEST[,DEST]...  send to these destinations; every other argument is a FILE
+  --to-file=LIST       send to the destinations in LIST, one a line ('-': standard input)
+  --parallel=N         serve at most N printers at once (default 8)
+  --json               report each job of several printers as a JSON line
+  --journal=FILE       append one JSON line per job to FILE, with the SHA-256 of its bytes
 
 Ctrl-C cancels the job as the window's Cancel button does; a second Ctrl-C ends the program
 at once. Errors go to standard error with the texts of the window's error box.
+
+Several printers: every FILE goes to every printer, each printer's jobs in order; a line per
+printer and job and a summary at the end. The exit status is the worst over all jobs, from
+the least: 0, 6, 7, 8, 3, 4, 1, 2, 5.
 
 Exit status:
   0  every byte of every job was delivered

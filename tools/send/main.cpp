@@ -1,6 +1,7 @@
 // kestrolyn-send: sends files or a macro invocation to a printer from the command line, through
 // the same print run as the window.
 #include "ConsoleJobWindow.h"
+#include "FleetSend.h"
 #include "Interrupts.h"
 #include "ProgressLine.h"
 #include "SendArguments.h"
@@ -37,6 +38,12 @@ int Send(TSendRequest request) {
         [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
     if (const int status = ChooseDefaultSpooler(request, stderr))
         return status;
+    if (request.Fleet()) {
+        // Lines as the jobs end only for a person watching; a summary always.
+        TFleetConsole console;
+        console.Live = !request.Quiet && ::isatty(STDOUT_FILENO);
+        return SendToFleet(request, console, Interrupted);
+    }
     TProgressLine progress(stderr, !request.Quiet && ::isatty(STDERR_FILENO));
     TConsoleJobWindow window(request.Target, progress, Interrupted);
     return SendRequested(request, window, stderr, Interrupted);

@@ -19,6 +19,10 @@ constexpr size_t GatherSize = size_t{64} * 1024;
 
 const char* const RawFormat = "application/vnd.cups-raw";
 
+// The failure of the calling thread's last call, as GetLastError keeps it: threads that send to
+// printers of their own at the same time each read their own.
+thread_local TSpoolerFailure LastSpoolerFailure;
+
 // One open printer: its own connection to the scheduler and the document on it.
 struct TOpenPrinter {
     std::string Name;
@@ -56,14 +60,8 @@ public:
     bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override;
     bool GetDefaultPrinterA(std::string& name) override;
     std::vector<std::string> Printers() override;
-    uint32_t GetLastError() override {
-        std::lock_guard guard(FMutex);
-        return FLastError.Code;
-    }
-    std::string LastErrorText() override {
-        std::lock_guard guard(FMutex);
-        return FLastError.Text;
-    }
+    uint32_t GetLastError() override { return LastSpoolerFailure.Code; }
+    std::string LastErrorText() override { return LastSpoolerFailure.Text; }
 
 private:
     uint32_t StartDocument(TPrinterHandle handle, const char* title, const char* datatype);
@@ -88,12 +86,10 @@ private:
     std::mutex FMutex;
     std::map<TPrinterHandle, std::shared_ptr<TOpenPrinter>> FPrinters;
     TPrinterHandle FLastHandle = 0;
-    TSpoolerFailure FLastError;
 };
 
 bool TCupsSpoolerApi::SetLastError(TSpoolerFailure failure) {
-    std::lock_guard guard(FMutex);
-    FLastError = std::move(failure);
+    LastSpoolerFailure = std::move(failure);
     return false;
 }
 
@@ -286,7 +282,7 @@ bool TCupsSpoolerApi::ClosePrinter(TPrinterHandle handle) {
         std::lock_guard guard(FMutex);
         const auto it = FPrinters.find(handle);
         if (it == FPrinters.end()) {
-            FLastError = {ERROR_INVALID_HANDLE, "The handle is invalid"};
+            LastSpoolerFailure = {ERROR_INVALID_HANDLE, "The handle is invalid"};
             return false;
         }
         printer = std::move(it->second);

@@ -21,6 +21,10 @@
 // of our own, on a job the printer holds up after the end of its document, runs the hook.
 namespace {
 
+// The code of the calling thread's last call: threads that send to printers of their own at the
+// same time each read their own, as the system's GetLastError is per thread too.
+thread_local uint32_t LastSpoolerError = 0;
+
 // How long a job may stay held up by its printer (offline, out of paper) after the end of its
 // document: as long as a printer may stall a send.
 constexpr std::chrono::seconds HeldJobLimit{300};
@@ -203,11 +207,11 @@ public:
         return names;
     }
 
-    uint32_t GetLastError() override { return FLastError; }
+    uint32_t GetLastError() override { return LastSpoolerError; }
 
     // FormatMessage's text for the code: the spooler gives no words of its own.
     std::string LastErrorText() override {
-        return SystemTextForCode(static_cast<int>(FLastError.load()));
+        return SystemTextForCode(static_cast<int>(LastSpoolerError));
     }
 
 private:
@@ -215,11 +219,11 @@ private:
     // (memory, locks) that may have changed the system's own.
     bool Result(BOOL ok) { return ok ? Succeed() : Fail(::GetLastError()); }
     bool Succeed() {
-        FLastError = 0;
+        LastSpoolerError = 0;
         return true;
     }
     bool Fail(DWORD code) {
-        FLastError = code;
+        LastSpoolerError = code;
         return false;
     }
 
@@ -266,7 +270,6 @@ private:
         return reinterpret_cast<const JOB_INFO_1A*>(buffer.data())->Status;
     }
 
-    std::atomic<uint32_t> FLastError{0};
     std::mutex FMutex;
     std::map<TPrinterHandle, TDocument> FDocuments;
 };
