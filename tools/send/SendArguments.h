@@ -45,6 +45,8 @@ struct TSendRequest {
     // After the job, wait for the printer (or the scheduler) to confirm its end, at most this long.
     bool Confirm = false;
     std::chrono::seconds ConfirmBound{120};
+    // How long --status and --check wait for the printer's PJL answer.
+    std::chrono::milliseconds AnswerBound{5000};
 };
 
 // Options may come anywhere before "--"; short ones may be bundled (-qm 5). --help and

@@ -1,5 +1,7 @@
 #include "SendJobs.h"
 
+#include "SendStatus.h"
+#include "destinations/PjlPrinter.h"
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
@@ -39,12 +41,49 @@ void Report(std::FILE* errors, const std::string& text) {
     std::fprintf(errors, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
 }
 
+// With --check or --confirm, a network or device printer is talked to in PJL around the job;
+// none for a spooler printer, whose scheduler answers instead.
+std::unique_ptr<TPrinterObj> CreatePjlDestination(const TSendRequest& request, bool& opened,
+                                                  std::FILE* errors) {
+    if ((!request.Check && !request.Confirm) || request.Target.Kind == TSendTarget::TKind::Spooler)
+        return nullptr;
+    TPjlPrinterOptions options;
+    options.Check = request.Check;
+    options.Force = request.Force;
+    options.Confirm = request.Confirm;
+    options.AnswerLimit = request.AnswerBound;
+    options.ConfirmLimit = request.ConfirmBound;
+    options.Notice = [errors](const std::string& text) { Report(errors, text); };
+    auto printer = std::make_unique<TPjlPrinter>(
+        std::make_unique<TPrinterIP>(PortNameOf(request.Target)), std::move(options));
+    return std::make_unique<TOpenNotingDestination>(std::move(printer), opened);
+}
+
+// The one line a confirmed job gets: how far it is known to have come.
+int ReportGrade(const TJobOutcome& outcome, const std::string& prefix, std::FILE* errors) {
+    if (outcome.Grade == TJobGrade::Printed) {
+        std::string text = prefix + GradeName(outcome.Grade);
+        if (outcome.Pages >= 0)
+            text +=
+                ", " + std::to_string(outcome.Pages) + (outcome.Pages == 1 ? " page" : " pages");
+        Report(errors, text);
+        return SendDelivered;
+    }
+    Report(errors, prefix + GradeName(outcome.Grade) + ", " +
+                       (outcome.Detail.empty() ? "not confirmed" : outcome.Detail));
+    return SendUnconfirmed;
+}
+
 // One run of the job the window has selected; the exit status.
-int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* errors,
+int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
            const std::function<bool()>& interrupted) {
+    const TSendTarget& target = request.Target;
     bool opened = false;
+    std::optional<TJobOutcome> outcome;
     try {
-        RunPrintJob(window, CreateSendDestination(target, window, opened));
+        std::unique_ptr<TPrinterObj> pjl = CreatePjlDestination(request, opened, errors);
+        outcome = RunPrintJob(window,
+                              pjl ? std::move(pjl) : CreateSendDestination(target, window, opened));
     } catch (const EInOutError& error) {
         // The file's error does not name the file; among several, the user needs to know which.
         Report(errors, window.FileNameToPrint() + ": " + error.Message());
@@ -56,6 +95,10 @@ int RunOne(const TSendTarget& target, TConsoleJobWindow& window, std::FILE* erro
     if (!opened) {
         Report(errors, "Cannot open the printer " + target.Name);
         return SendPrinterError;
+    }
+    if (request.Confirm && outcome && target.Kind != TSendTarget::TKind::Spooler) {
+        const bool several = !request.Macro && request.Files.size() > 1;
+        return ReportGrade(*outcome, several ? window.FileNameToPrint() + ": " : "", errors);
     }
     return SendDelivered;
 }
@@ -86,6 +129,8 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
 int ExitStatusFor(const std::exception& error, bool interrupted) {
     if (interrupted)
         return SendCanceled;
+    if (dynamic_cast<const EPrinterNeedsAttention*>(&error))
+        return SendNeedsAttention;
     if (dynamic_cast<const EInOutError*>(&error))
         return SendFileError;
     if (dynamic_cast<const EPortError*>(&error) || dynamic_cast<const EPrinterError*>(&error))
@@ -112,6 +157,9 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
         if (const int status = CheckFiles(request.Files, errors))
             return status;
     }
+    // A job the printer did not confirm is not a failure: the batch goes on, and says so at
+    // the end.
+    int unconfirmed = SendDelivered;
     for (size_t i = 0; i < runs; ++i) {
         // A signal before a run: it does not start.
         if (interrupted()) {
@@ -122,7 +170,12 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             window.SelectMacro(request.MacroText);
         else
             window.SelectFile(request.Files[i]);
-        if (const int status = RunOne(request.Target, window, errors, interrupted)) {
+        const int status = RunOne(request, window, errors, interrupted);
+        if (status == SendUnconfirmed) {
+            unconfirmed = status;
+            continue;
+        }
+        if (status != SendDelivered) {
             // Of a batch, the user needs to know which files the printer has and which not.
             if (runs > 1)
                 std::fprintf(errors, "kestrolyn-send: %zu of %zu files delivered; stopped at %s.\n",
@@ -130,5 +183,5 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             return status;
         }
     }
-    return SendDelivered;
+    return unconfirmed;
 }

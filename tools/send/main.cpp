@@ -5,12 +5,14 @@
 #include "ProgressLine.h"
 #include "SendArguments.h"
 #include "SendJobs.h"
+#include "SendStatus.h"
 #include "SendUsage.h"
 #include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,26 @@ int ListPrinters() {
     for (const std::string& name : names)
         std::printf("%s\n", name.c_str());
     return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
+}
+
+// KESTROLYN_PJL_WAIT_MS, when it is a whole number of 1 to 600000, bounds the wait for a PJL
+// answer instead of the default.
+void TakeAnswerBound(TSendRequest& request) {
+    const char* text = std::getenv("KESTROLYN_PJL_WAIT_MS");
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end == '\0' && ms >= 1 && ms <= 600000)
+        request.AnswerBound = std::chrono::milliseconds(ms);
+}
+
+int Status(const TSendRequest& request) {
+    CatchInterrupts();
+    TScopedWaitHook hook(
+        [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    const int status = ShowPrinterStatus(request, stdout, stderr);
+    return Interrupted() ? SendCanceled : status;
 }
 
 int Send(const TSendRequest& request) {
@@ -52,6 +74,7 @@ int main(int argc, char** argv) {
                      SendTryHelpText().c_str());
         return SendUsage;
     }
+    TakeAnswerBound(request);
     switch (request.Action) {
     case TSendRequest::TAction::Help:
         std::fputs(SendUsageText().c_str(), stdout);
@@ -62,8 +85,7 @@ int main(int argc, char** argv) {
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
     case TSendRequest::TAction::Status:
-        std::fputs("kestrolyn-send: --status is not available yet\n", stderr);
-        return SendFailed;
+        return Status(request);
     case TSendRequest::TAction::Send:
         break;
     }
