@@ -21,9 +21,10 @@ std::string UniquePjlJobName() {
     std::random_device random;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const uint64_t mixed = (uint64_t{random()} << 32 | random()) ^ static_cast<uint64_t>(now);
-    char text[40];
-    std::snprintf(text, sizeof text, "KESTROLYN %016llX", static_cast<unsigned long long>(mixed));
-    return text;
+    std::string name = "KESTROLYN ";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += "0123456789ABCDEF"[(mixed >> shift) & 0xF];
+    return name;
 }
 
 TPjlPrinter::TPjlPrinter(std::unique_ptr<TPrinterIP> printer, TPjlPrinterOptions options)
