@@ -50,7 +50,7 @@ build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_SANITIZE=ON
 test_suite build-asan
 stage_done "sanitized build and tests"
 
-TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname" CC=clang CXX=clang++ \
+TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname fuzz_pjl_readback" CC=clang CXX=clang++ \
     build_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROLYN_TESTS=OFF \
     -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON -DFUZZ_SECONDS=20
 scripts/tidy.sh build-fuzz fuzz

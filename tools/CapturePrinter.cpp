@@ -133,8 +133,19 @@ TCaptureFault TCapturePrinter::TakeFault() {
     return FOptions.EveryConnection;
 }
 
+namespace {
+
+// Answers go out whole or not at all; a sender that does not read them loses them.
+void SendAnswer(int fd, const std::string& text) {
+    if (!text.empty())
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+} // namespace
+
 void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
     const bool faulty = fault.End != TCaptureEnd::None;
+    TCapturePjl pjl(FOptions.Pjl);
     if (FOptions.EndAtOnce)
         ::shutdown(fd, SHUT_WR);
     std::string job;
@@ -151,6 +162,7 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
+        SendAnswer(fd, pjl.Due(TClock::now()));
         if (!Readable(fd, 50))
             continue;
         size_t want = sizeof buffer;
@@ -165,6 +177,9 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
         // A job that ends by a fault keeps its bytes: the tests look for gaps in them.
         if (FOptions.KeepBytes || faulty)
             job.append(buffer, static_cast<size_t>(got));
+        SendAnswer(fd, pjl.Take(buffer, static_cast<size_t>(got)));
+        if (pjl.CloseNow())
+            break;
         if (FOptions.SlowReadMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowReadMs));
     }

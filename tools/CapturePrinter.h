@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CapturePjl.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +42,7 @@ struct TCaptureOptions {
     int SlowReadBytes = 512;
     std::chrono::seconds Lifetime{120}; // stops by itself after this long
     bool KeepBytes = true;              // false: count the bytes of a job, keep none
+    TCapturePjlOptions Pjl;             // how it answers PJL; by default it does not
 };
 
 class TCapturePrinter {

@@ -27,6 +27,13 @@ Options:
   --no-read        accept connections but never read from them
   --slow-ms MS     read slowly: a pause of MS milliseconds after every 512 bytes
   --timeout S      end after S seconds (default 120)
+  --pjl STATE      answer PJL like a printer in STATE: ready, paper-out or offline (INFO
+                   STATUS and INFO ID; with USTATUS JOB=ON, a job's START and its END after
+                   EOJ); without it, PJL is not answered
+  --pjl-pages N    the page count of a job's END (default 1)
+  --pjl-result R   the RESULT of a job's END (default: none, which means OK)
+  --pjl-end-delay MS  announce END MS milliseconds after EOJ (default 0)
+  --pjl-no-end     close the connection at EOJ instead of announcing END
   --help           show this help and exit
 
 Exit status: 0 after N jobs or S seconds, 1 when it cannot listen, 2 for a command line it
@@ -82,10 +89,25 @@ int main(int argc, char** argv) {
                                    : options.EndAtOnce) = true;
             continue;
         }
-        const bool known = flag == "--port" || flag == "--dir" || flag == "--jobs" ||
-                           flag == "--reset-after" || flag == "--reset-every" ||
-                           flag == "--close-every" || flag == "--end-every" ||
-                           flag == "--slow-ms" || flag == "--timeout";
+        if (flag == "--pjl-no-end") {
+            options.Pjl.CloseBeforeEnd = true;
+            continue;
+        }
+        if (flag == "--pjl" || flag == "--pjl-result") {
+            if (i + 1 >= argc)
+                return UsageError("option '" + flag + "' needs a value");
+            const std::string value = argv[++i];
+            if (flag == "--pjl-result")
+                options.Pjl.Result = value;
+            else if (!SetPjlState(options.Pjl, value))
+                return UsageError("option '--pjl' takes ready, paper-out or offline, not '" +
+                                  value + "'");
+            continue;
+        }
+        const bool known = flag == "--pjl-pages" || flag == "--pjl-end-delay" || flag == "--port" ||
+                           flag == "--dir" || flag == "--jobs" || flag == "--reset-after" ||
+                           flag == "--reset-every" || flag == "--close-every" ||
+                           flag == "--end-every" || flag == "--slow-ms" || flag == "--timeout";
         if (!known)
             return UsageError("unknown option '" + flag + "'");
         if (i + 1 >= argc)
@@ -115,6 +137,10 @@ int main(int argc, char** argv) {
             options.EveryConnection = {TCaptureEnd::Close, static_cast<size_t>(*number)};
         else if (flag == "--end-every")
             options.EveryConnection = {TCaptureEnd::EndThenClose, static_cast<size_t>(*number)};
+        else if (flag == "--pjl-pages")
+            options.Pjl.Pages = static_cast<int>(*number);
+        else if (flag == "--pjl-end-delay")
+            options.Pjl.EndDelay = std::chrono::milliseconds(*number);
         else if (flag == "--slow-ms")
             options.SlowReadMs = static_cast<int>(*number);
         else

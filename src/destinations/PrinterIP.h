@@ -16,6 +16,10 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override;
     void CheckFileToSend(const std::string& fileName) const override;
     std::string PrinterState() const override { return FPort ? FPort->PrinterState() : ""; }
+    // What the printer sent back since the last call, without waiting for more: done is 0 when
+    // nothing is there, also for a device that cannot answer (a FIFO, a plain file). Only
+    // between Open and Close or Abort.
+    void ReadBack(void* buffer, int32_t count, int32_t& done) { FPort->Read(buffer, count, done); }
 
     const std::string& PortName() const noexcept { return FPortName; }
     IPort* Port() const noexcept { return FPort.get(); }

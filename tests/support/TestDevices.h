@@ -46,6 +46,8 @@ public:
     // The smallest the system allows (one page), so a test fills it quickly.
     int ShrinkCapacity() { return ::fcntl(FReader, F_SETPIPE_SZ, 4096); }
     std::string Drain() { return DrainDescriptor(FReader); }
+    // What the writer sent, once want bytes came (bounded).
+    std::string Received(size_t want) { return DrainDescriptor(FReader, want); }
     // Up to count of the bytes waiting, without waiting for more.
     std::string Read(size_t count) {
         std::string out(count, '\0');

@@ -11,7 +11,8 @@ TEST(CaptureTool, HelpShowsTheUsageAndStartsNoPrinter) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("Usage: capture-printer", 0), 0u) << run.Out;
     for (const char* option :
-         {"--port", "--dir", "--jobs", "--reset-after", "--slow-ms", "--timeout", "--help"})
+         {"--port", "--dir", "--jobs", "--reset-after", "--slow-ms", "--timeout", "--pjl",
+          "--pjl-pages", "--pjl-result", "--pjl-end-delay", "--pjl-no-end", "--help"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     EXPECT_FALSE(std::regex_search(run.Out, std::regex("(^|\n)listening [0-9]+\n"))) << run.Out;
 }
@@ -28,6 +29,8 @@ TEST(CaptureTool, CommandLinesItCannotFollowAreUsageErrors) {
         {{"--port", "abc"}, "option '--port' needs a number from 0 to 65535, not 'abc'"},
         {{"--port", "65536"}, "option '--port' needs a number from 0 to 65535, not '65536'"},
         {{"--jobs", "-1"}, "option '--jobs' needs a number from 0 to 1000000000, not '-1'"},
+        {{"--pjl", "busy"}, "option '--pjl' takes ready, paper-out or offline, not 'busy'"},
+        {{"--pjl"}, "option '--pjl' needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments{CAPTURE_PRINTER_BINARY};

@@ -1,6 +1,8 @@
 #include "FleetSend.h"
 
 #include "SendJobs.h"
+#include "SendStatus.h"
+#include "destinations/PjlPrinter.h"
 #include "destinations/PrinterIP.h"
 #include "destinations/PrinterWindows.h"
 #include "jobs/Fleet.h"
@@ -113,19 +115,25 @@ int FleetExitRank(int status) {
                              : static_cast<int>(at - order.begin());
 }
 
-std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request, size_t index) {
+std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request, size_t index,
+                                                    std::FILE* errors) {
     const TSendTarget& target = request.Targets.at(index);
-    switch (target.Kind) {
-    case TSendTarget::TKind::Network:
-        return std::make_unique<TPrinterIP>("IP:" + target.Name);
-    case TSendTarget::TKind::Spooler:
+    if (target.Kind == TSendTarget::TKind::Spooler)
         return std::make_unique<TPrinterWindows>(target.Name);
-    case TSendTarget::TKind::Lpt:
-        return std::make_unique<TPrinterIP>(LptPortNames[target.LptIndex == 1 ? 1 : 0]);
-    case TSendTarget::TKind::Device:
-        break;
-    }
-    return std::make_unique<TPrinterIP>(target.Name);
+    auto printer = std::make_unique<TPrinterIP>(PortNameOf(target));
+    if (!request.Check && !request.Confirm)
+        return printer;
+    // Each printer of the fleet is asked and confirmed as a single one would be.
+    TPjlPrinterOptions options;
+    options.Check = request.Check;
+    options.Force = request.Force;
+    options.Confirm = request.Confirm;
+    options.AnswerLimit = request.AnswerBound;
+    options.ConfirmLimit = request.ConfirmBound;
+    options.Notice = [errors, name = request.Destinations.at(index)](const std::string& text) {
+        std::fprintf(errors, "kestrolyn-send: %s: %s\n", name.c_str(), WithFullStop(text).c_str());
+    };
+    return std::make_unique<TPjlPrinter>(std::move(printer), std::move(options));
 }
 
 int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
@@ -172,7 +180,7 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     for (const TFleetJob& job : plan.Jobs)
         widths.File = std::max(widths.File, job.Name().size());
     plan.MakeDestination = [&request](size_t index) {
-        return CreateFleetDestination(request, index);
+        return CreateFleetDestination(request, index, console.Errors);
     };
     std::string journalError;
     plan.OnResult = [&](const TFleetResult& result) {

@@ -53,6 +53,8 @@ struct TSendRequest {
     std::string Journal; // the job journal's file; empty: none
     // Sent as a fleet: several destinations, or results asked for in a fleet's forms.
     bool Fleet() const { return Destinations.size() > 1 || Json || !Journal.empty(); }
+    // How long --status and --check wait for the printer's PJL answer.
+    std::chrono::milliseconds AnswerBound{5000};
 };
 
 // The destinations of a --to-file text: one a line; surrounding blanks, blank lines and lines

@@ -1,7 +1,9 @@
 #include "SendJobs.h"
 
+#include "SendStatus.h"
 #include "SpoolerProof.h"
 #include "Terminal.h"
+#include "destinations/PjlPrinter.h"
 
 #include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
@@ -56,16 +58,51 @@ std::string PrinterNamed(const TSendTarget& target, const std::string& typed,
     return printers && target.Kind == TSendTarget::TKind::Network ? typed + ": " : std::string();
 }
 
+// With --check or --confirm, a network or device printer is talked to in PJL around the job;
+// none for a spooler printer, whose scheduler answers instead.
+std::unique_ptr<TPrinterObj> CreatePjlDestination(const TSendRequest& request, bool& opened,
+                                                  std::FILE* errors,
+                                                  std::function<void(int32_t)> taken) {
+    if ((!request.Check && !request.Confirm) || request.Target.Kind == TSendTarget::TKind::Spooler)
+        return nullptr;
+    TPjlPrinterOptions options;
+    options.Check = request.Check;
+    options.Force = request.Force;
+    options.Confirm = request.Confirm;
+    options.AnswerLimit = request.AnswerBound;
+    options.ConfirmLimit = request.ConfirmBound;
+    options.Notice = [errors](const std::string& text) { Report(errors, text); };
+    auto printer = std::make_unique<TPjlPrinter>(
+        std::make_unique<TPrinterIP>(PortNameOf(request.Target)), std::move(options));
+    return std::make_unique<TOpenNotingDestination>(std::move(printer), opened, std::move(taken));
+}
+
+// The one line a confirmed job gets: how far it is known to have come.
+int ReportGrade(const TJobOutcome& outcome, const std::string& prefix, std::FILE* errors) {
+    if (outcome.Grade == TJobGrade::Printed) {
+        std::string text = prefix + GradeName(outcome.Grade);
+        if (outcome.Pages >= 0)
+            text +=
+                ", " + std::to_string(outcome.Pages) + (outcome.Pages == 1 ? " page" : " pages");
+        Report(errors, text);
+        return SendDelivered;
+    }
+    Report(errors, prefix + GradeName(outcome.Grade) + ", " +
+                       (outcome.Detail.empty() ? "not confirmed" : outcome.Detail));
+    return SendUnconfirmed;
+}
+
 // One run of the job the window has selected; the exit status.
 int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
            const std::function<bool()>& interrupted) {
     const TSendTarget& target = request.Target;
     bool opened = false;
+    std::optional<TJobOutcome> outcome;
     try {
-        const std::optional<TJobOutcome> outcome =
-            RunPrintJob(window, CreateSendDestination(target, window, opened, [&window](int32_t n) {
-                            window.AddTaken(n);
-                        }));
+        const std::function<void(int32_t)> taken = [&window](int32_t n) { window.AddTaken(n); };
+        std::unique_ptr<TPrinterObj> pjl = CreatePjlDestination(request, opened, errors, taken);
+        outcome = RunPrintJob(window, pjl ? std::move(pjl)
+                                          : CreateSendDestination(target, window, opened, taken));
         if (outcome && target.Kind == TSendTarget::TKind::Spooler)
             return FinishSpoolerJob(request, *outcome, stdout, errors);
     } catch (const EInOutError& error) {
@@ -79,6 +116,10 @@ int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* er
     if (!opened) {
         Report(errors, "Cannot open the printer " + target.Name);
         return SendPrinterError;
+    }
+    if (request.Confirm && outcome && target.Kind != TSendTarget::TKind::Spooler) {
+        const bool several = !request.Macro && request.Files.size() > 1;
+        return ReportGrade(*outcome, several ? window.FileLabel() + ": " : "", errors);
     }
     return SendDelivered;
 }
@@ -114,6 +155,8 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
 int ExitStatusFor(const std::exception& error, bool interrupted) {
     if (interrupted)
         return SendCanceled;
+    if (dynamic_cast<const EPrinterNeedsAttention*>(&error))
+        return SendNeedsAttention;
     if (dynamic_cast<const EInOutError*>(&error))
         return SendFileError;
     if (dynamic_cast<const EPortError*>(&error) || dynamic_cast<const EPrinterError*>(&error))

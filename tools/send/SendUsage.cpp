@@ -63,9 +63,10 @@ Exit status:
   3  a FILE could not be opened or read
   4  the printer, the connection, the device or the spooler failed
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
-  6  delivered, but the printer did not confirm the job's end (--confirm)
+  6  delivered, but the printer did not confirm the job's end (--confirm), or it
+     did not answer PJL (--status)
   7  queued: the spooler holds the job (printer stopped, queue disabled, job held)
-  8  the printer needs attention; nothing was sent (--check)
+  8  the printer needs attention; nothing was sent (--check), or --status found so
 )" + system.Environment;
 }
 

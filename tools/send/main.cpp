@@ -6,6 +6,7 @@
 #include "ProgressLine.h"
 #include "SendArguments.h"
 #include "SendJobs.h"
+#include "SendStatus.h"
 #include "SendUsage.h"
 #include "SpoolerProof.h"
 #include "platform/Process.h"
@@ -13,6 +14,7 @@
 #include "platform/Waits.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,26 @@ int ListPrinters() {
     for (const std::string& name : names)
         std::printf("%s\n", name.c_str());
     return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
+}
+
+// KESTROLYN_PJL_WAIT_MS, when it is a whole number of 1 to 600000, bounds the wait for a PJL
+// answer instead of the default.
+void TakeAnswerBound(TSendRequest& request) {
+    const char* text = std::getenv("KESTROLYN_PJL_WAIT_MS");
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end == '\0' && ms >= 1 && ms <= 600000)
+        request.AnswerBound = std::chrono::milliseconds(ms);
+}
+
+int Status(const TSendRequest& request) {
+    CatchInterrupts();
+    TScopedWaitHook hook(
+        [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    const int status = ShowPrinterStatus(request, stdout, stderr);
+    return Interrupted() ? SendCanceled : status;
 }
 
 int Send(TSendRequest request) {
@@ -62,6 +84,7 @@ int main(int argc, char** argv) {
                      SendTryHelpText().c_str());
         return SendUsage;
     }
+    TakeAnswerBound(request);
     switch (request.Action) {
     case TSendRequest::TAction::Help:
         std::fputs(SendUsageText().c_str(), stdout);
@@ -72,13 +95,7 @@ int main(int argc, char** argv) {
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
     case TSendRequest::TAction::Status:
-        if (request.Target.Kind == TSendTarget::TKind::Spooler) {
-            if (const int status = ChooseDefaultSpooler(request, stderr))
-                return status;
-            return ShowSpoolerStatus(request.Target.Name, stdout, stderr);
-        }
-        std::fputs("kestrolyn-send: --status is not available yet\n", stderr);
-        return SendFailed;
+        return Status(request);
     case TSendRequest::TAction::Send:
         break;
     }

@@ -1,0 +1,114 @@
+#include "PjlPrinter.h"
+
+#include "PjlExchange.h"
+#include "ports/Port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+std::string Seconds(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(limit.count()) / 1000.0);
+    return text;
+}
+
+} // namespace
+
+std::string UniquePjlJobName() {
+    std::random_device random;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const uint64_t mixed = (uint64_t{random()} << 32 | random()) ^ static_cast<uint64_t>(now);
+    std::string name = "KESTROLYN ";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += "0123456789ABCDEF"[(mixed >> shift) & 0xF];
+    return name;
+}
+
+TPjlPrinter::TPjlPrinter(std::unique_ptr<TPrinterIP> printer, TPjlPrinterOptions options)
+    : FPrinter(std::move(printer)), FOptions(std::move(options)) {}
+
+void TPjlPrinter::Canceled() {
+    FPrinter->Abort();
+    throw Exception("Canceled by user");
+}
+
+bool TPjlPrinter::Open() {
+    FOutcome = TJobOutcome();
+    if (!FPrinter->Open())
+        return false;
+    try {
+        if (FOptions.Check)
+            CheckState();
+        if (FOptions.Confirm) {
+            FJobName = UniquePjlJobName();
+            const std::string header = std::string(PjlUel) + "@PJL USTATUS JOB=ON\r\n" +
+                                       "@PJL JOB NAME=\"" + FJobName + "\"\r\n" + PjlUel;
+            if (!WriteWhole(*FPrinter, header))
+                Canceled();
+        }
+    } catch (...) {
+        // The run aborts only destinations that opened: this one did not.
+        FPrinter->Abort();
+        throw;
+    }
+    return true;
+}
+
+void TPjlPrinter::CheckState() {
+    const TPrinterStatusReport report = AskPrinterStatus(*FPrinter, FOptions.AnswerLimit);
+    const std::string name = FPrinter->PortName();
+    if (!report.Answered) {
+        if (FOptions.Notice)
+            FOptions.Notice(name + " did not answer PJL within " + Seconds(FOptions.AnswerLimit) +
+                            " s; its state is not known");
+        return;
+    }
+    if (!NeedsAttention(report.Status.Condition()))
+        return;
+    const std::string state = name + " needs attention: " + DescribeStatus(report.Status);
+    if (!FOptions.Force)
+        throw EPrinterNeedsAttention(state + "; nothing was sent");
+    if (FOptions.Notice)
+        FOptions.Notice(state + "; sending all the same");
+}
+
+void TPjlPrinter::Close() {
+    if (!FOptions.Confirm) {
+        FPrinter->Close();
+        return;
+    }
+    const std::string trailer =
+        std::string(PjlUel) + "@PJL EOJ NAME=\"" + FJobName + "\"\r\n" + PjlUel;
+    if (!WriteWhole(*FPrinter, trailer))
+        Canceled();
+    TPjlReadback reader;
+    TPjlJobEvent end;
+    TAnswerWait wait = TAnswerWait::TimedOut;
+    try {
+        wait = AwaitAnswer(*FPrinter, reader, FOptions.ConfirmLimit, [&](const TPjlAnswer& a) {
+            // Answers about other jobs, and this job's START, are not its end.
+            if (a.Kind != TPjlAnswer::TKind::Job || !a.Job.End || a.Job.Name != FJobName)
+                return false;
+            end = a.Job;
+            return true;
+        });
+    } catch (const EPortError&) {
+        // The way back failed; whether the bytes arrived is for the port's Close to say.
+    }
+    if (wait == TAnswerWait::Abandoned)
+        Canceled();
+    FPrinter->Close();
+    if (wait != TAnswerWait::Answered) {
+        FOutcome = {TJobGrade::Delivered, "not confirmed", -1, 0};
+        return;
+    }
+    if (!end.Result.empty() && end.Result != "OK") {
+        FOutcome = {TJobGrade::Failed, end.Result, end.Pages, 0};
+        throw EPrinterError(FPrinter->PortName() + ": the printer ended the job with " +
+                            end.Result);
+    }
+    FOutcome = {TJobGrade::Printed, {}, end.Pages, 0};
+}

@@ -1,0 +1,126 @@
+#include "CapturePjl.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr size_t MaxLine = 512;
+const std::string Uel = "\x1b%-12345X";
+
+// The line in upper case without spaces, to match commands however they are spaced.
+std::string Squeezed(const std::string& line) {
+    std::string text;
+    for (const char c : line) {
+        if (c != ' ' && c != '\t' && c != '\r')
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// NAME="x" of a JOB or EOJ line, as written.
+std::string NameOf(const std::string& line) {
+    const size_t open = line.find('"');
+    if (open == std::string::npos)
+        return {};
+    const size_t close = line.find('"', open + 1);
+    return line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+std::string JobAnswer(bool end, const std::string& name, int pages, const std::string& result) {
+    std::string text = "@PJL USTATUS JOB\r\n";
+    text += end ? "END\r\n" : "START\r\n";
+    text += "NAME=\"" + name + "\"\r\n";
+    if (end) {
+        text += "PAGES=" + std::to_string(pages) + "\r\n";
+        if (!result.empty())
+            text += "RESULT=" + result + "\r\n";
+    }
+    return text + "\f";
+}
+
+} // namespace
+
+std::string TCapturePjl::Take(const char* data, size_t size) {
+    std::string answers;
+    if (!FOptions.Answer)
+        return answers;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        // A UEL starts a new line: PJL may follow a job's data with no line end between.
+        if (c == '\x1b' || c == '\n') {
+            if (!FOverlong)
+                answers += Command(FLine);
+            FLine.clear();
+            FOverlong = false;
+        }
+        if (c == '\n')
+            continue;
+        if (FLine.size() < MaxLine)
+            FLine += c;
+        else
+            FOverlong = true;
+    }
+    return answers;
+}
+
+std::string TCapturePjl::Command(const std::string& line) {
+    std::string text = line;
+    if (text.rfind(Uel, 0) == 0)
+        text.erase(0, Uel.size());
+    const std::string command = Squeezed(text);
+    if (command.rfind("@PJL", 0) != 0)
+        return {};
+    if (command == "@PJLINFOSTATUS")
+        return StatusAnswer();
+    if (command == "@PJLINFOID")
+        return "@PJL INFO ID\r\n\"" + FOptions.Model + "\"\r\n\f";
+    if (command == "@PJLUSTATUSJOB=ON")
+        FJobStatus = true;
+    else if (command == "@PJLUSTATUSJOB=OFF")
+        FJobStatus = false;
+    else if (FJobStatus && command.rfind("@PJLJOB", 0) == 0)
+        return JobAnswer(false, NameOf(text), 0, "");
+    else if (FJobStatus && command.rfind("@PJLEOJ", 0) == 0) {
+        if (FOptions.CloseBeforeEnd) {
+            FCloseNow = true;
+            return {};
+        }
+        FEndName = NameOf(text);
+        FEndAt = std::chrono::steady_clock::now() + FOptions.EndDelay;
+    }
+    return {};
+}
+
+std::string TCapturePjl::Due(std::chrono::steady_clock::time_point now) {
+    if (!FEndAt || now < *FEndAt)
+        return {};
+    FEndAt.reset();
+    return JobAnswer(true, FEndName, FOptions.Pages, FOptions.Result);
+}
+
+std::string TCapturePjl::StatusAnswer() const {
+    return "@PJL INFO STATUS\r\nCODE=" + std::to_string(FOptions.StatusCode) + "\r\nDISPLAY=\"" +
+           FOptions.Display + "\"\r\nONLINE=" + (FOptions.Online ? "TRUE" : "FALSE") + "\r\n\f";
+}
+
+bool SetPjlState(TCapturePjlOptions& pjl, const std::string& state) {
+    struct TState {
+        const char* Name;
+        int Code;
+        const char* Display;
+        bool Online;
+    };
+    static const TState states[] = {{"ready", 10001, "READY", true},
+                                    {"paper-out", 41302, "LOAD TRAY 2", false},
+                                    {"offline", 10002, "OFFLINE", false}};
+    for (const TState& s : states) {
+        if (state != s.Name)
+            continue;
+        pjl.Answer = true;
+        pjl.StatusCode = s.Code;
+        pjl.Display = s.Display;
+        pjl.Online = s.Online;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// How the capture printer answers PJL. By default it answers nothing, as a printer without PJL
+// (or with PJL answers switched off) does.
+struct TCapturePjlOptions {
+    bool Answer = false;
+    int StatusCode = 10001; // INFO STATUS's CODE
+    std::string Display = "READY";
+    bool Online = true;
+    std::string Model = "Kestrolyn Capture Printer"; // INFO ID
+    int Pages = 1;                                   // PAGES of a job's END
+    std::string Result;                              // RESULT of a job's END; empty: none
+    std::chrono::milliseconds EndDelay{0};           // from EOJ to END
+    bool CloseBeforeEnd = false; // closes the connection at EOJ instead of announcing END
+};
+
+// Makes the printer answer PJL in a state: "ready" (code 10001), "paper-out" (41302, off-line)
+// or "offline" (10002). False, and nothing changed, for any other name.
+bool SetPjlState(TCapturePjlOptions& pjl, const std::string& state);
+
+// One connection's PJL conversation: sees the bytes as they arrive and says what to send back.
+// Looks only at "@PJL" lines (a line begins after LF or at a UEL), so a job's own data passes
+// unread; lines are kept to a bound, so binary data cannot grow it.
+class TCapturePjl {
+public:
+    explicit TCapturePjl(TCapturePjlOptions options) : FOptions(std::move(options)) {}
+
+    // The bytes arrived; the answers they ask for, to send now (possibly empty).
+    std::string Take(const char* data, size_t size);
+    // The END that has come due by now, or nothing.
+    std::string Due(std::chrono::steady_clock::time_point now);
+    // True once an EOJ arrived on a printer told to close before END.
+    bool CloseNow() const { return FCloseNow; }
+
+private:
+    std::string Command(const std::string& line);
+    std::string StatusAnswer() const;
+
+    TCapturePjlOptions FOptions;
+    std::string FLine;
+    bool FOverlong = false;
+    bool FJobStatus = false; // USTATUS JOB=ON was asked
+    std::optional<std::chrono::steady_clock::time_point> FEndAt;
+    std::string FEndName;
+    bool FCloseNow = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "SendArguments.h"
+
+#include <cstdio>
+#include <string>
+
+// The device name a printer target's port is opened by: "IP:host[:port]", LPT1 or LPT2, or the
+// device as given.
+std::string PortNameOf(const TSendTarget& target);
+
+// --status: a spooler printer's state as the scheduler tells it (see ShowSpoolerStatus); else
+// asks a network or device printer its model and state in PJL and prints the answer
+// on out, one "name: value" a line; errors and a printer that does not answer PJL within the
+// request's answer bound go to errors. The exit status: 0 for a printer that answered and
+// reported nothing that needs a person, 8 when it did, 6 when it did not answer PJL, 4 when it
+// cannot be reached, 5 on Ctrl-C.
+int ShowPrinterStatus(TSendRequest request, std::FILE* out, std::FILE* errors);
