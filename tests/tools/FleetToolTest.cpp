@@ -3,6 +3,7 @@
 #include "CapturePrinter.h"
 #include "platform/Sha256.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <arpa/inet.h>
@@ -129,6 +130,34 @@ TEST(FleetTool, EachPrinterGetsItsOwnLineAndTheWorstIsTheExitStatus) {
               "10 jobs to 5 printers: 0 printed, 6 delivered, 0 queued, 4 failed (2 of them not "
               "sent)");
     EXPECT_EQ(Lines(ReadWholeFile(journal)).size(), 10u);
+}
+
+// --check and --confirm reach every printer of a fleet as they reach one: the printer that
+// confirms is printed, the one out of paper gets nothing, the silent one is delivered, not
+// confirmed, and the exit status is the worst of them.
+TEST(FleetTool, EachPrinterIsCheckedAndConfirmedOnItsOwn) {
+    TTempDir dir;
+    const std::string a = dir.Write("a.prn", PatternBytes(3000, 3));
+    TCaptureOptions confirming;
+    confirming.Pjl.Answer = true;
+    confirming.Pjl.Pages = 2;
+    TCaptureOptions paperOut;
+    ASSERT_TRUE(SetPjlState(paperOut.Pjl, "paper-out"));
+    TCapturePrinter good(confirming), empty(paperOut), silent;
+    const TScopedEnv wait("KESTROLYN_PJL_WAIT_MS", "300");
+    const TProgramRun run = Send({"--check", "--confirm", "--confirm-timeout=1", At(good.Port()),
+                                  At(empty.Port()), At(silent.Port()), "--", a});
+    EXPECT_EQ(run.Status, 8) << run.Out << run.Err;
+    EXPECT_NE(LineWith(run.Out, {At(good.Port()) + " ", " printed "}), "") << run.Out;
+    EXPECT_NE(LineWith(run.Out, {At(empty.Port()) + " ", " failed ", "paper out"}), "") << run.Out;
+    EXPECT_NE(LineWith(run.Out, {At(silent.Port()) + " ", " delivered ", "not confirmed"}), "")
+        << run.Out;
+    ASSERT_TRUE(good.WaitForJobs(1));
+    EXPECT_NE(good.Job(0).find(ReadWholeFile(a)), std::string::npos);
+    ASSERT_TRUE(silent.WaitForJobs(1));
+    EXPECT_NE(silent.Job(0).find(ReadWholeFile(a)), std::string::npos);
+    ASSERT_TRUE(empty.WaitForJobs(1));
+    EXPECT_EQ(empty.Job(0).find(ReadWholeFile(a)), std::string::npos);
 }
 
 TEST(FleetTool, JsonLinesForScriptsAndDestinationsFromAFile) {

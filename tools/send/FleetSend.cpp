@@ -124,16 +124,7 @@ std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request,
     if (!request.Check && !request.Confirm)
         return printer;
     // Each printer of the fleet is asked and confirmed as a single one would be.
-    TPjlPrinterOptions options;
-    options.Check = request.Check;
-    options.Force = request.Force;
-    options.Confirm = request.Confirm;
-    options.AnswerLimit = request.AnswerBound;
-    options.ConfirmLimit = request.ConfirmBound;
-    options.Notice = [errors, name = request.Destinations.at(index)](const std::string& text) {
-        std::fprintf(errors, "kestrolyn-send: %s: %s\n", name.c_str(), WithFullStop(text).c_str());
-    };
-    return std::make_unique<TPjlPrinter>(std::move(printer), std::move(options));
+    return std::make_unique<TPjlPrinter>(std::move(printer), PjlOptionsFor(request, errors));
 }
 
 int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
@@ -179,8 +170,8 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     }
     for (const TFleetJob& job : plan.Jobs)
         widths.File = std::max(widths.File, job.Name().size());
-    plan.MakeDestination = [&request](size_t index) {
-        return CreateFleetDestination(request, index, console.Errors);
+    plan.MakeDestination = [&request, errors = console.Errors](size_t index) {
+        return CreateFleetDestination(request, index, errors);
     };
     std::string journalError;
     plan.OnResult = [&](const TFleetResult& result) {

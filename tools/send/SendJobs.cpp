@@ -65,15 +65,8 @@ std::unique_ptr<TPrinterObj> CreatePjlDestination(const TSendRequest& request, b
                                                   std::function<void(int32_t)> taken) {
     if ((!request.Check && !request.Confirm) || request.Target.Kind == TSendTarget::TKind::Spooler)
         return nullptr;
-    TPjlPrinterOptions options;
-    options.Check = request.Check;
-    options.Force = request.Force;
-    options.Confirm = request.Confirm;
-    options.AnswerLimit = request.AnswerBound;
-    options.ConfirmLimit = request.ConfirmBound;
-    options.Notice = [errors](const std::string& text) { Report(errors, text); };
     auto printer = std::make_unique<TPjlPrinter>(
-        std::make_unique<TPrinterIP>(PortNameOf(request.Target)), std::move(options));
+        std::make_unique<TPrinterIP>(PortNameOf(request.Target)), PjlOptionsFor(request, errors));
     return std::make_unique<TOpenNotingDestination>(std::move(printer), opened, std::move(taken));
 }
 
@@ -150,6 +143,17 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
         }
     }
     return SendDelivered;
+}
+
+TPjlPrinterOptions PjlOptionsFor(const TSendRequest& request, std::FILE* errors) {
+    TPjlPrinterOptions options;
+    options.Check = request.Check;
+    options.Force = request.Force;
+    options.Confirm = request.Confirm;
+    options.AnswerLimit = request.AnswerBound;
+    options.ConfirmLimit = request.ConfirmBound;
+    options.Notice = [errors](const std::string& text) { Report(errors, text); };
+    return options;
 }
 
 int ExitStatusFor(const std::exception& error, bool interrupted) {

@@ -2,6 +2,7 @@
 
 #include "ConsoleJobWindow.h"
 #include "SendArguments.h"
+#include "destinations/PjlPrinter.h"
 #include "destinations/PrinterObj.h"
 
 #include <cstdio>
@@ -21,6 +22,10 @@ enum TSendExit : int {
     SendQueued = 7,         // a spooler holds the job: printer stopped, queue disabled, job held
     SendNeedsAttention = 8, // the printer reported paper out, a jam, off-line: nothing was sent
 };
+
+// What --check, --force and --confirm ask of a network or device printer; its notices (sent
+// anyway, no answer) go to errors.
+TPjlPrinterOptions PjlOptionsFor(const TSendRequest& request, std::FILE* errors);
 
 // The exit status for the failure of a run; interrupted: a signal asked for the cancel.
 int ExitStatusFor(const std::exception& error, bool interrupted);
