@@ -1,23 +1,19 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test test-windows fuzz bench package clean \
-	print-product-targets
+.PHONY: deps build demo run screenshot test test-windows fuzz bench package clean
 
 deps:
 	scripts/install-deps.sh
 
 # What demo, run, screenshot and package need: the programs, the files installed beside them
-# and the demo's capture printer. The tests are built by make test alone.
+# and the demo's capture printer. The tests are built by make test alone (a test reads this
+# line and checks that building these builds no test).
 PRODUCT_TARGETS := kestrolyn kestrolyn-send kestrolyn-screenshot capture-printer desktop_files
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $$(nproc) --target $(PRODUCT_TARGETS)
-
-# For the test that checks the list above builds no test.
-print-product-targets:
-	@echo $(PRODUCT_TARGETS)
 
 demo: build
 	scripts/demo.sh

@@ -1,6 +1,7 @@
 #include "Fleet.h"
 
 #include "PrintRun.h"
+#include "destinations/ForwardingDestination.h"
 #include "platform/Sha256.h"
 #include "platform/Waits.h"
 
@@ -55,30 +56,22 @@ struct TTally {
     TSha256 Hash;
 };
 
-class TTallyingDestination final : public TPrinterObj {
+class TTallyingDestination final : public TForwardingDestination {
 public:
     TTallyingDestination(std::unique_ptr<TPrinterObj> destination, TTally& tally)
-        : FDestination(std::move(destination)), FTally(tally) {}
+        : TForwardingDestination(std::move(destination)), FTally(tally) {}
 
-    bool Open() override { return FTally.Opened = FDestination->Open(); }
-    void Close() override { FDestination->Close(); }
-    void Abort() noexcept override { FDestination->Abort(); }
+    bool Open() override { return FTally.Opened = TForwardingDestination::Open(); }
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         done = 0;
-        FDestination->Write(buffer, count, done);
+        TForwardingDestination::Write(buffer, count, done);
         const int32_t taken = std::clamp(done, 0, count);
         FTally.Bytes += taken;
         if (FTally.Hashing)
             FTally.Hash.Update(buffer, static_cast<size_t>(taken));
     }
-    void CheckFileToSend(const std::string& fileName) const override {
-        FDestination->CheckFileToSend(fileName);
-    }
-    std::string PrinterState() const override { return FDestination->PrinterState(); }
-    TJobOutcome Outcome() const override { return FDestination->Outcome(); }
 
 private:
-    std::unique_ptr<TPrinterObj> FDestination;
     TTally& FTally;
 };
 

@@ -10,8 +10,10 @@ fail() {
     exit 1
 }
 
-read -ra targets < <(make -s --no-print-directory -C "$source_dir" print-product-targets)
-((${#targets[@]})) || fail "make print-product-targets names no targets"
+# Read from the Makefile itself: a make run inside the test run inherits the outer make's
+# flags and may say more on standard output than the list.
+read -ra targets < <(sed -n 's/^PRODUCT_TARGETS := //p' "$source_dir/Makefile")
+((${#targets[@]})) || fail "the Makefile names no PRODUCT_TARGETS"
 # Every target of an install rule is among them.
 for needed in kestrolyn kestrolyn-send desktop_files; do
     printf '%s\n' "${targets[@]}" | grep -qxF "$needed" || fail "make build leaves out $needed"

@@ -3,6 +3,7 @@
 #include "SendStatus.h"
 #include "SpoolerProof.h"
 #include "Terminal.h"
+#include "destinations/ForwardingDestination.h"
 #include "destinations/PjlPrinter.h"
 
 #include "destinations/PrinterIP.h"
@@ -19,28 +20,21 @@ namespace {
 
 // Forwards to the destination of a run and notes whether it opened (a run whose destination
 // does not open returns normally, having sent nothing) and how many bytes it took.
-class TOpenNotingDestination final : public TPrinterObj {
+class TOpenNotingDestination final : public TForwardingDestination {
 public:
     TOpenNotingDestination(std::unique_ptr<TPrinterObj> destination, bool& opened,
                            std::function<void(int32_t)> taken)
-        : FDestination(std::move(destination)), FOpened(opened), FTaken(std::move(taken)) {}
+        : TForwardingDestination(std::move(destination)), FOpened(opened),
+          FTaken(std::move(taken)) {}
 
-    bool Open() override { return FOpened = FDestination->Open(); }
-    void Close() override { FDestination->Close(); }
-    void Abort() noexcept override { FDestination->Abort(); }
+    bool Open() override { return FOpened = TForwardingDestination::Open(); }
     void Write(const void* buffer, int32_t count, int32_t& done) override {
-        FDestination->Write(buffer, count, done);
+        TForwardingDestination::Write(buffer, count, done);
         if (FTaken)
             FTaken(done);
     }
-    void CheckFileToSend(const std::string& fileName) const override {
-        FDestination->CheckFileToSend(fileName);
-    }
-    std::string PrinterState() const override { return FDestination->PrinterState(); }
-    TJobOutcome Outcome() const override { return FDestination->Outcome(); }
 
 private:
-    std::unique_ptr<TPrinterObj> FDestination;
     bool& FOpened;
     std::function<void(int32_t)> FTaken;
 };

@@ -20,6 +20,18 @@ void Say(std::FILE* stream, const std::string& text) {
     std::fprintf(stream, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
 }
 
+// The printer's state as the scheduler tells it; 0, or the exit status once the error that
+// kept it from telling was reported.
+int AskSpoolerPrinter(const std::string& printer, TSpoolPrinterStatus& status, std::FILE* errors) {
+    try {
+        status = SpoolerPrinterStatus(printer);
+    } catch (const std::exception& error) {
+        Say(errors, error.what());
+        return ExitStatusFor(error, false);
+    }
+    return SendDelivered;
+}
+
 } // namespace
 
 int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
@@ -87,12 +99,8 @@ int FinishSpoolerJob(const TSendRequest& request, const TJobOutcome& outcome, st
 
 int ShowSpoolerStatus(const std::string& printer, std::FILE* out, std::FILE* errors) {
     TSpoolPrinterStatus status;
-    try {
-        status = SpoolerPrinterStatus(printer);
-    } catch (const std::exception& error) {
-        Say(errors, error.what());
-        return ExitStatusFor(error, false);
-    }
+    if (const int failed = AskSpoolerPrinter(printer, status, errors))
+        return failed;
     std::fprintf(out, "printer %s: %s, %s\n", printer.c_str(), SpoolPrinterStateName(status.State),
                  status.AcceptingJobs ? "accepting jobs" : "not accepting jobs");
     std::fprintf(out, "reasons: %s\n", Joined(status.Reasons).c_str());
@@ -105,12 +113,8 @@ int ShowSpoolerStatus(const std::string& printer, std::FILE* out, std::FILE* err
 
 int CheckSpoolerPrinter(const std::string& printer, bool force, std::FILE* errors) {
     TSpoolPrinterStatus status;
-    try {
-        status = SpoolerPrinterStatus(printer);
-    } catch (const std::exception& error) {
-        Say(errors, error.what());
-        return ExitStatusFor(error, false);
-    }
+    if (const int failed = AskSpoolerPrinter(printer, status, errors))
+        return failed;
     const std::vector<std::string> attention = AttentionReasons(status);
     if (attention.empty())
         return SendDelivered;
