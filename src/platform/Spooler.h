@@ -68,7 +68,7 @@ public:
     // Who answers a spooler that asks for a login (a queue whose policy wants one). Without
     // one, such a request fails with ERROR_ACCESS_DENIED. The Windows spooler logs in as the
     // user itself and never asks.
-    virtual void SetPasswordPrompt(TPasswordPrompt /*prompt*/) {}
+    virtual void SetPasswordPrompt(const TPasswordPrompt& /*prompt*/) {}
     // Opens a printer the spooler knows, with no printer defaults.
     virtual bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) = 0;
     // Starts a document; the job number, or 0 when refused.

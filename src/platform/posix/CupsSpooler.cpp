@@ -59,8 +59,8 @@ public:
     bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override;
     bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override;
     bool GetDefaultPrinterA(std::string& name) override;
-    void SetPasswordPrompt(TPasswordPrompt prompt) override {
-        auto shared = prompt ? std::make_shared<const TPasswordPrompt>(std::move(prompt)) : nullptr;
+    void SetPasswordPrompt(const TPasswordPrompt& prompt) override {
+        auto shared = prompt ? std::make_shared<const TPasswordPrompt>(prompt) : nullptr;
         std::lock_guard guard(FMutex);
         FPrompt = std::move(shared);
     }
