@@ -24,6 +24,17 @@ DefaultAuthType None
     Order deny,allow
   </Limit>
 </Policy>
+# A queue given this policy (lpadmin -o printer-op-policy=login) wants a login for its jobs.
+<Policy login>
+  <Limit Create-Job Print-Job Print-URI Send-Document Validate-Job>
+    AuthType Basic
+    Require valid-user
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
 CONF
     cat > "$dir/cups-files.conf" <<CONF
 ServerRoot $dir
@@ -37,6 +48,7 @@ PageLog $dir/log/page_log
 ServerBin /usr/lib/cups
 DataDir /usr/share/cups
 Sandboxing Relaxed
+PeerCred Off
 CONF
     /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >/dev/null 2>&1 &
     echo $! > "$dir/cupsd.pid"

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,18 @@ struct TSpoolPrinterStatus {
     std::string Message;
 };
 
+// Asks the user for the password the spooler wants, with the question to show ("Password for
+// ann on localhost? "); nullopt when the user gave up. Called on the thread of the request,
+// which waits meanwhile; the answer is used for that login only.
+using TPasswordPrompt = std::function<std::optional<std::string>(const std::string& question)>;
+
 class ISpoolerApi {
 public:
     virtual ~ISpoolerApi() = default;
+    // Who answers a spooler that asks for a login (a queue whose policy wants one). Without
+    // one, such a request fails with ERROR_ACCESS_DENIED. The Windows spooler logs in as the
+    // user itself and never asks.
+    virtual void SetPasswordPrompt(const TPasswordPrompt& /*prompt*/) {}
     // Opens a printer the spooler knows, with no printer defaults.
     virtual bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) = 0;
     // Starts a document; the job number, or 0 when refused.

@@ -58,6 +58,13 @@ public:
         return bound;
     }
     bool Expired() const { return FBounded && TClock::now() >= FDeadline; }
+    // The same bound moved later by span: time a person took (typing a password) is no wait on
+    // the other side.
+    TWaitBound Postponed(TClock::duration span) const {
+        TWaitBound later = *this;
+        later.FDeadline += span;
+        return later;
+    }
     // The next slice: WaitSlice, or less when the deadline comes sooner; never negative.
     std::chrono::milliseconds NextSlice() const;
 

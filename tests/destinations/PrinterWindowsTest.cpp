@@ -242,6 +242,53 @@ TEST_F(CupsSpoolerTest, SchedulerKilledMidJobIsAnError) {
     EXPECT_FALSE(destination.IsOpen());
 }
 
+// A queue that wants a login: the scheduler's challenge goes to the password prompt, as
+// libcups' own tools ask theirs. No user here has a password the test knows, so a login is
+// refused; the prompt is asked, and its answer (a password, or giving up) ends the job.
+TEST_F(CupsSpoolerTest, AQueueThatWantsALoginAsksThePasswordPrompt) {
+    ASSERT_TRUE(FCupsd.RequireLogin("capture"));
+    const std::string refused = std::string("The print scheduler did not accept the login of ") +
+                                cupsUser() + ": not authorized (5)";
+    const struct {
+        const char* What;
+        bool Prompt;
+        std::optional<std::string> Answer;
+        int MinAsked, MaxAsked;
+        std::string End;
+    } cases[] = {
+        {"no prompt", false, std::nullopt, 0, 0, "The print scheduler wants a login (5)"},
+        {"wrong password", true, "not-the-password", 1, 3, refused},
+        {"given up", true, std::nullopt, 1, 1, "Operation canceled (995)"},
+    };
+    for (const auto& c : cases) {
+        const auto spooler = NewSpoolerApi(
+            {std::chrono::seconds(5), std::chrono::seconds(20), std::chrono::seconds(5)});
+        const TScopedBackend<ISpoolerApi> inUse(*spooler);
+        int asked = 0;
+        std::string question;
+        if (c.Prompt)
+            spooler->SetPasswordPrompt([&](const std::string& text) {
+                ++asked;
+                question = text;
+                return c.Answer;
+            });
+        TPrinterWindows destination("capture");
+        const std::string message = MessageOf([&] {
+            destination.Open();
+            WriteString(destination, "abc");
+            destination.Close();
+        });
+        EXPECT_THAT(message, EndsWith(c.End)) << c.What << ": " << message;
+        EXPECT_GE(asked, c.MinAsked) << c.What;
+        EXPECT_LE(asked, c.MaxAsked) << c.What;
+        if (asked > 0) {
+            EXPECT_THAT(question, HasSubstr(cupsUser())) << c.What;
+        }
+    }
+    EXPECT_EQ(FCupsd.JobCount("capture"), 0);
+    EXPECT_TRUE(FPrinter.Jobs().empty());
+}
+
 // The wait hook's calls while a test runs, and the longest time between two of them.
 class THookRecorder {
 public:

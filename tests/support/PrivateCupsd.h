@@ -70,6 +70,12 @@ public:
         return Run({"/usr/sbin/cupsreject", "-h", FSocket, queue}) == 0;
     }
 
+    // Jobs to the queue want a login (Basic, any user of the machine).
+    bool RequireLogin(const std::string& queue) {
+        return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-p", queue, "-o",
+                    "printer-op-policy=login"}) == 0;
+    }
+
     // The scheduler's default destination.
     bool SetDefault(const std::string& queue) {
         return Run({"/usr/sbin/lpadmin", "-h", FSocket, "-d", queue}) == 0;

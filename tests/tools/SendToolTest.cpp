@@ -105,7 +105,10 @@ TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
                 text.replace(at, 1, cPath);
             return text;
         };
-        const TProgramRun run = Send({withPath(c.Destination), bPath});
+        // No scheduler, so no default printer to take the two FILEs instead.
+        const TProgramRun run =
+            Send({withPath(c.Destination), bPath},
+                 {"CUPS_SERVER=" + dir.Path("no-scheduler.sock"), "HOME=" + dir.Path("home")});
         EXPECT_EQ(run.Status, c.Status) << c.Destination << ": " << run.Err;
         EXPECT_EQ(run.Err, withPath(c.Err)) << c.Destination;
         EXPECT_TRUE(ReadWholeFile(cPath) == (c.Overwritten ? b : PatternBytes(5000, 1)))

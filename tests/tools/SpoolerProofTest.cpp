@@ -190,4 +190,35 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
 }
 
+TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.AddRawQueue("Lab", FPrinter.Port()));
+    const std::string second = FDir.Write("b.prn", PatternBytes(100, 2));
+    const std::string home = "HOME=" + FDir.Path("home");
+    // No default: the first FILE is a DESTINATION refused, as it always was.
+    const TProgramRun none = Send({FFile, second}, cupsd.Socket(), {home});
+    EXPECT_EQ(none.Status, 2);
+    EXPECT_EQ(none.Err, "kestrolyn-send: DESTINATION '" + FFile +
+                            "' is an existing file, not a printer (to write into it, give it as "
+                            "'file:" +
+                            FFile + "')\nTry 'kestrolyn-send --help' for more information.\n");
+    EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
+    EXPECT_EQ(ReadWholeFile(FFile), PatternBytes(3000, 7));
+
+    const TProgramRun printer = Send({FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
+    EXPECT_EQ(printer.Status, 0) << printer.Err;
+    EXPECT_EQ(printer.Out, "request id is Lab-1 (1 file(s))\n");
+    ASSERT_TRUE(cupsd.SetDefault("Office"));
+    const TProgramRun scheduler = Send({FFile, second}, cupsd.Socket(), {home});
+    EXPECT_EQ(scheduler.Status, 0) << scheduler.Err;
+    EXPECT_EQ(scheduler.Out, "request id is Office-2 (1 file(s))\nrequest id is Office-3 (1 "
+                             "file(s))\n");
+    // A later operand that is no regular file keeps the first one a DESTINATION.
+    const TProgramRun mixed = Send({FFile, "-"}, cupsd.Socket(), {home});
+    EXPECT_EQ(mixed.Status, 2);
+    EXPECT_EQ(cupsd.JobCount("Office"), 2);
+}
+
 } // namespace

@@ -229,10 +229,24 @@ void CheckNotARegularFile(const TSendTarget& target) {
         return;
     std::error_code error;
     if (std::filesystem::is_regular_file(target.Name, error))
-        throw EUsageError("DESTINATION '" + target.Name +
-                          "' is an existing file, not a printer (to write into it, give it as "
-                          "'file:" +
-                          target.Name + "')");
+        throw EUsageError(RegularFileDestinationText(target.Name));
+}
+
+bool IsRegularFile(const std::string& operand) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(operand, error);
+}
+
+// FILEs alone, as lp takes them: every operand an existing regular file, and the first no
+// name the environment maps to a device. Such a command line was refused before, so taking it
+// changes none that worked.
+bool OnlyFiles(const TArgumentWalk& walk, const std::vector<std::string>& operands) {
+    if (walk.DestinationsListed() || walk.StatusAsked() || operands.empty() ||
+        !std::all_of(operands.begin(), operands.end(), IsRegularFile))
+        return false;
+    const TSendTarget first = ParseSendTarget(operands.front());
+    return first.Kind == TSendTarget::TKind::Device && !first.AsFile &&
+           DevicePath(first.Name) == first.Name;
 }
 
 // A device or a name that is no file is a destination; any other existing file (a regular file,
@@ -277,6 +291,12 @@ TSendTarget CheckedTarget(const std::string& destination) {
 }
 
 } // namespace
+
+std::string RegularFileDestinationText(const std::string& name) {
+    return "DESTINATION '" + name +
+           "' is an existing file, not a printer (to write into it, give it as 'file:" + name +
+           "')";
+}
 
 std::vector<std::string> DestinationLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -338,7 +358,11 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
         request.Action = TSendRequest::TAction::ListPrinters;
         return request;
     }
-    request.Destinations = TakeDestinations(walk, operands);
+    if (!request.Macro && OnlyFiles(walk, operands)) {
+        request.DefaultDestination = true;
+        request.Destinations = {"spooler:"};
+    } else
+        request.Destinations = TakeDestinations(walk, operands);
     for (const std::string& destination : request.Destinations)
         request.Targets.push_back(CheckedTarget(destination));
     request.Destination = request.Destinations.front();

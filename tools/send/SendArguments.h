@@ -35,6 +35,9 @@ struct TSendRequest {
     TSendTarget Target;
     std::string Destination;        // the operand as given
     std::vector<std::string> Files; // in the order given; empty for a macro
+    // No DESTINATION was given, only FILEs: the user's default printer as "spooler:", if there
+    // is one; else the first FILE is refused as a DESTINATION, as it always was.
+    bool DefaultDestination = false;
     bool Macro = false;
     std::string MacroText; // as given; it converts to a signed 32-bit number
     bool Quiet = false;
@@ -66,9 +69,13 @@ std::vector<std::string> DestinationLines(const std::string& text);
 // operands before "--" are all destinations and the operands after it the FILEs, unless one of
 // them names an existing file that is not a device (the command line of one DESTINATION whose
 // later FILEs follow "--", as it always was); otherwise the first operand is the DESTINATION.
-// --help and
+// Operands that are all existing regular files, the first no name of a device, are FILEs for the
+// user's default printer ("spooler:"). --help and
 // --version win over everything else that was given. --status takes the DESTINATION alone. Raises
 // EUsageError, also for a network address the port cannot take and for a DESTINATION that is an
 // existing regular file not written as "file:PATH" (a forgotten DESTINATION makes the first FILE
 // one).
 TSendRequest ParseSendArguments(const std::vector<std::string>& arguments);
+
+// The refusal of an existing regular file given as the DESTINATION.
+std::string RegularFileDestinationText(const std::string& name);

@@ -7,6 +7,7 @@ std::string SendUsageText() {
     return std::string(R"(Usage: kestrolyn-send [OPTION]... DESTINATION FILE...
        kestrolyn-send [OPTION]... --macro N DESTINATION
        kestrolyn-send --status DESTINATION
+       kestrolyn-send [OPTION]... FILE...
        kestrolyn-send --list-printers
        kestrolyn-send [OPTION]... DESTINATION DESTINATION... -- FILE...
        kestrolyn-send [OPTION]... --to DESTINATION[,DESTINATION]... FILE...
@@ -21,7 +22,8 @@ DESTINATION is one of:
            system.PortFiles + R"(
   DEVICE           any other device name or path, for example )" +
            system.DeviceExample + R"(;
-                   an existing regular file is refused, as it is likely a FILE
+                   an existing regular file is refused, as it is likely a FILE;
+                   FILEs alone go to lp's default printer, if there is one
   file:PATH        the file or device PATH, also a regular file (emptied first)
   spooler:NAME     the print spooler's printer NAME, as a raw document; each job's
                    request id goes to standard output, as lp's does; "spooler:"

@@ -1,6 +1,7 @@
 #include "SpoolerProof.h"
 
 #include "SendJobs.h"
+#include "SendUsage.h"
 #include "destinations/PrinterObj.h"
 #include "destinations/SpoolerState.h"
 #include "platform/ErrorCodes.h"
@@ -41,12 +42,21 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
     std::string name;
     if (spooler.GetDefaultPrinterA(name) && !name.empty()) {
         request.Target.Name = name;
+        if (request.DefaultDestination)
+            request.Targets.front().Name = name;
         return SendDelivered;
     }
     const uint32_t code = spooler.GetLastError();
     if (code == ERROR_OPERATION_ABORTED) {
         Say(errors, "Canceled by user");
         return SendCanceled;
+    }
+    // Without a default the first FILE stays what it always was: a DESTINATION refused.
+    if (request.DefaultDestination) {
+        std::fprintf(errors, "kestrolyn-send: %s\n%s",
+                     RegularFileDestinationText(request.Files.front()).c_str(),
+                     SendTryHelpText().c_str());
+        return SendUsage;
     }
     Say(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
                     std::to_string(code) + ")");

@@ -9,7 +9,9 @@
 // What kestrolyn-send says and waits for around a job to spooler:NAME.
 
 // "spooler:" with no name: the user's default printer, as lp chooses it (LPDEST, PRINTER, the
-// lpoptions default, the scheduler's default), becomes the target's name. SendDelivered, or the
+// lpoptions default, the scheduler's default), becomes the target's name; so too for FILEs given
+// without a DESTINATION, whose first FILE is refused as before when there is no default.
+// SendDelivered, or the
 // exit status after the reason went to errors.
 int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors);
 

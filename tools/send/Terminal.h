@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // The width of the terminal the stream writes to, in columns; 0 when it is none or does not say.
@@ -9,3 +11,9 @@ int TerminalColumns(std::FILE* stream);
 // A name under which standard input opens as a file of its own, or empty where the system has
 // none (a redirected standard input has no name on Windows).
 std::string StandardInputPath();
+
+// Shows the question on the controlling terminal and reads one line there with echo off: a
+// password, which is neither shown nor kept. nullopt when there is no terminal, the input
+// ended, the wait hook gave the wait up (Ctrl-C) or bound passed.
+std::optional<std::string> AskPasswordOnTerminal(const std::string& question,
+                                                 std::chrono::milliseconds bound);

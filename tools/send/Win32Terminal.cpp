@@ -14,3 +14,8 @@ int TerminalColumns(std::FILE* stream) {
 std::string StandardInputPath() {
     return {};
 }
+
+// The Windows spooler logs in as the user and never asks.
+std::optional<std::string> AskPasswordOnTerminal(const std::string&, std::chrono::milliseconds) {
+    return std::nullopt;
+}

@@ -9,6 +9,7 @@
 #include "SendStatus.h"
 #include "SendUsage.h"
 #include "SpoolerProof.h"
+#include "Terminal.h"
 #include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
@@ -45,8 +46,16 @@ void TakeAnswerBound(TSendRequest& request) {
         request.AnswerBound = std::chrono::milliseconds(ms);
 }
 
+// A queue that wants a login asks for the password on the terminal, as lp does.
+void AskPasswordsOnTerminal() {
+    SpoolerApi().SetPasswordPrompt([](const std::string& question) {
+        return AskPasswordOnTerminal(question, std::chrono::minutes(5));
+    });
+}
+
 int Status(const TSendRequest& request) {
     CatchInterrupts();
+    AskPasswordsOnTerminal();
     TScopedWaitHook hook(
         [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
     const int status = ShowPrinterStatus(request, stdout, stderr);
@@ -58,6 +67,7 @@ int Send(TSendRequest request) {
     // A wait on the printer is given up once a signal asked to cancel.
     TScopedWaitHook hook(
         [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    AskPasswordsOnTerminal();
     if (const int status = ChooseDefaultSpooler(request, stderr))
         return status;
     if (request.Fleet()) {

@@ -59,6 +59,11 @@ public:
     bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override;
     bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override;
     bool GetDefaultPrinterA(std::string& name) override;
+    void SetPasswordPrompt(const TPasswordPrompt& prompt) override {
+        auto shared = prompt ? std::make_shared<const TPasswordPrompt>(prompt) : nullptr;
+        std::lock_guard guard(FMutex);
+        FPrompt = std::move(shared);
+    }
     std::vector<std::string> Printers() override;
     uint32_t GetLastError() override { return LastSpoolerFailure.Code; }
     std::string LastErrorText() override { return LastSpoolerFailure.Text; }
@@ -86,6 +91,11 @@ private:
     std::mutex FMutex;
     std::map<TPrinterHandle, std::shared_ptr<TOpenPrinter>> FPrinters;
     TPrinterHandle FLastHandle = 0;
+    std::shared_ptr<const TPasswordPrompt> FPrompt;
+    std::shared_ptr<const TPasswordPrompt> Prompt() {
+        std::lock_guard guard(FMutex);
+        return FPrompt;
+    }
 };
 
 bool TCupsSpoolerApi::SetLastError(TSpoolerFailure failure) {
@@ -116,6 +126,7 @@ bool TCupsSpoolerApi::OpenPrinterA(const std::string& name, TPrinterHandle& hand
     printer->Connection = TSchedulerConnection::Open(FBounds.Connect, failure);
     if (!printer->Connection)
         return SetLastError(failure);
+    printer->Connection->SetPasswordPrompt(Prompt());
     TIpp request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer->Uri);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
@@ -414,6 +425,7 @@ std::vector<std::string> TCupsSpoolerApi::Printers() {
         SetLastError(failure);
         return {};
     }
+    connection->SetPasswordPrompt(Prompt());
     std::vector<std::string> names;
     for (const ipp_op_t operation : {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CUPS_GET_CLASSES}) {
         TIpp request = NewRequest(operation, {});

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -209,6 +210,12 @@ bool TSchedulerConnection::PrepareRequest() {
     httpClose(FHttp);
     FHttp = http;
     httpSetTimeout(FHttp, SliceSeconds, OnWaitSlice, &FWait);
+    if (!FAuthorization.empty()) {
+        const size_t space = FAuthorization.find(' ');
+        httpSetAuthString(FHttp, FAuthorization.substr(0, space).c_str(),
+                          space == std::string::npos ? nullptr
+                                                     : FAuthorization.c_str() + space + 1);
+    }
     return true;
 }
 
@@ -238,12 +245,79 @@ bool TSchedulerConnection::SendRequest(ipp_t* request, const std::string& resour
 }
 
 TIpp TSchedulerConnection::Request(TIpp request, const std::string& resource, TWaitBound bound) {
-    if (!PrepareRequest())
+    for (int attempt = 0;; ++attempt) {
+        if (!PrepareRequest())
+            return nullptr;
+        StartWait(bound);
+        if (!SendRequest(request.get(), resource, ippLength(request.get())))
+            return nullptr;
+        TIpp answer = ReadAnswer();
+        if (answer || !FChallenged)
+            return answer;
+        const auto asked = TWaitBound::TClock::now();
+        if (!Authenticate(resource, attempt))
+            return nullptr;
+        bound = bound.Postponed(TWaitBound::TClock::now() - asked);
+    }
+}
+
+// libcups asks for the password through this, on the thread that called cupsDoAuthentication.
+const char* TSchedulerConnection::OnPassword(const char* question, http_t*, const char*,
+                                             const char*, void* data) {
+    auto& self = *static_cast<TSchedulerConnection*>(data);
+    if (!self.FPrompt) {
+        self.FNoPrompt = true;
         return nullptr;
-    StartWait(bound);
-    if (!SendRequest(request.get(), resource, ippLength(request.get())))
+    }
+    std::optional<std::string> password;
+    try {
+        password = (*self.FPrompt)(question ? question : "Password? ");
+    } catch (...) {
+        // Nothing may unwind through the C library: a prompt that raised gave up.
+        password.reset();
+    }
+    if (!password) {
+        self.FPromptDeclined = true;
         return nullptr;
-    return ReadAnswer();
+    }
+    self.FPassword = std::move(*password);
+    return self.FPassword.c_str();
+}
+
+// Answers the scheduler's challenge as libcups answers it for its own tools: a local
+// certificate or the peer's credentials where the scheduler takes them, which need no prompt,
+// else the user's name and the password the prompt gives.
+bool TSchedulerConnection::Authenticate(const std::string& resource, int attempt) {
+    FChallenged = false;
+    const std::string refused = std::string("The print scheduler did not accept the login of ") +
+                                cupsUser() + ": not authorized";
+    const std::string wanted = "The print scheduler wants a login";
+    if (attempt >= MaxLogins) {
+        Fail(ERROR_ACCESS_DENIED, FPrompt ? refused : wanted);
+        return false;
+    }
+    FPromptDeclined = false;
+    FNoPrompt = false;
+    // libcups keeps the callback per thread: set for this call only, so that no later call on
+    // the thread reaches this connection.
+    cupsSetPasswordCB2(OnPassword, this);
+    const int result = cupsDoAuthentication(FHttp, "POST", resource.c_str());
+    cupsSetPasswordCB2(nullptr, nullptr);
+    // The password is not kept: only the login libcups made of it.
+    std::fill(FPassword.begin(), FPassword.end(), '\0');
+    FPassword.clear();
+    if (result != 0) {
+        if (FNoPrompt)
+            Fail(ERROR_ACCESS_DENIED, wanted);
+        else if (FPromptDeclined)
+            Fail(ERROR_OPERATION_ABORTED, SystemTextForCode(ERROR_OPERATION_ABORTED));
+        else
+            Fail(ERROR_ACCESS_DENIED, refused);
+        return false;
+    }
+    const char* login = httpGetAuthString(FHttp);
+    FAuthorization = login ? login : "";
+    return true;
 }
 
 TIpp TSchedulerConnection::ReadAnswer() {
@@ -251,6 +325,17 @@ TIpp TSchedulerConnection::ReadAnswer() {
     do {
         status = httpUpdate(FHttp);
     } while (status == HTTP_STATUS_CONTINUE && httpGetState(FHttp) != HTTP_STATE_WAITING);
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+        // The answer's text is of no use; the connection goes on for the login.
+        httpFlush(FHttp);
+        if (FWait.Verdict != TVerdict::None) {
+            FailConnection();
+            return nullptr;
+        }
+        FReconnect = strcasecmp(httpGetField(FHttp, HTTP_FIELD_CONNECTION), "close") == 0;
+        FChallenged = true;
+        return nullptr;
+    }
     if (status != HTTP_STATUS_OK) {
         if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE)
             FailConnection();
@@ -389,7 +474,13 @@ TIpp TSchedulerConnection::FinishDocument(std::chrono::milliseconds stallLimit, 
         FailConnection();
         return nullptr;
     }
-    return ReadAnswer();
+    TIpp answer = ReadAnswer();
+    // The document cannot be sent again: a login is made before it, on the job's creation.
+    if (!answer && FChallenged) {
+        FChallenged = false;
+        Fail(ERROR_ACCESS_DENIED, "The print scheduler wants a login");
+    }
+    return answer;
 }
 
 bool TSchedulerConnection::FinishDocumentAtOnce() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Spooler.h"
 #include "../Waits.h"
 #include "IppRequests.h"
 
@@ -25,9 +26,20 @@ public:
     TSchedulerConnection& operator=(const TSchedulerConnection&) = delete;
     ~TSchedulerConnection();
 
+    // Who is asked for the password when the scheduler wants a login; none: only the logins
+    // libcups makes without one (the peer's credentials) are tried, and a request that needs a
+    // password fails with ERROR_ACCESS_DENIED.
+    void SetPasswordPrompt(std::shared_ptr<const TPasswordPrompt> prompt) {
+        FPrompt = std::move(prompt);
+    }
+
     // Sends a request to the resource (a path such as /printers/NAME) and reads the answer;
-    // nullptr when the talk failed. An answer with an error status is still an answer.
+    // nullptr when the talk failed. An answer with an error status is still an answer. A
+    // scheduler that wants a login is answered through libcups, which asks the password
+    // prompt, and the request is sent again: a login refused MaxLogins times fails with
+    // ERROR_ACCESS_DENIED, a prompt the user gave up with ERROR_OPERATION_ABORTED.
     TIpp Request(TIpp request, const std::string& resource, TWaitBound bound);
+    static constexpr int MaxLogins = 3;
 
     // Sends a request whose data (a document) follows in any length; false when that failed.
     bool StartDocument(TIpp request, const std::string& resource, TWaitBound bound);
@@ -55,6 +67,9 @@ private:
 
     TSchedulerConnection(http_t* http, std::chrono::milliseconds connectLimit);
     static int OnWaitSlice(http_t* http, void* wait);
+    static const char* OnPassword(const char* question, http_t* http, const char* method,
+                                  const char* resource, void* connection);
+    bool Authenticate(const std::string& resource, int attempt);
     void StartWait(TWaitBound bound);
     bool PrepareRequest();
     bool SendRequest(ipp_t* request, const std::string& resource, size_t length);
@@ -74,4 +89,13 @@ private:
     std::string FQueued;
     size_t FSent = 0;
     bool FReconnect = false;
+    // The login: the scheduler's last answer asked for one; who is asked for the password;
+    // the password only while libcups makes the login of it; the login made, which a new
+    // connection keeps.
+    bool FChallenged = false;
+    std::shared_ptr<const TPasswordPrompt> FPrompt;
+    bool FPromptDeclined = false;
+    bool FNoPrompt = false;
+    std::string FPassword;
+    std::string FAuthorization;
 };
