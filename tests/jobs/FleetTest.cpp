@@ -6,6 +6,7 @@
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
@@ -185,14 +186,21 @@ TEST(Fleet, CancelEndsEveryConnectionAndReportsEachPrinter) {
     const TSilentListener silent;
     ASSERT_NE(silent.Port(), 0);
     names.push_back("IP:127.0.0.1:" + std::to_string(silent.Port()));
-    // The caller's hook cancels once every printer has its connection.
+    // The caller's hook cancels once every printer has its connection and the silent one's job
+    // has started (its connect may not have begun: it then begins into the cancel).
+    TFleetPlan plan = PlanFor(names, files, 5);
+    std::atomic<size_t> made = 0;
+    plan.MakeDestination = [names, &made](size_t index) {
+        ++made;
+        return std::make_unique<TPrinterIP>(names.at(index));
+    };
     const TScopedWaitHook cancelWhenAllConnected([&] {
         for (const auto& printer : printers)
             if (printer->ConnectionCount() == 0)
                 return TWaitVerdict::Continue;
-        return TWaitVerdict::Abandon;
+        return made < names.size() ? TWaitVerdict::Continue : TWaitVerdict::Abandon;
     });
-    TFleet fleet(PlanFor(names, files, 5));
+    TFleet fleet(plan);
     const std::vector<TFleetResult> results = fleet.Run();
     EXPECT_TRUE(fleet.Canceled());
     for (size_t p = 0; p < printers.size(); ++p) {
