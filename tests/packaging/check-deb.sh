@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build with cpack in a scratch folder and checks its control
 # fields, its runtime dependencies and its contents.
-#   check-deb.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION
+#   check-deb.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR VERSION [HARDENED]
+# HARDENED is 0 for a build made without the hardening flags (a sanitizer build): its package
+# is checked for all but them.
 set -euo pipefail
 source_dir=$1
 build=$2
 out=$3
 version=$4
+hardened=${5:-1}
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -70,6 +73,7 @@ done
 # The distribution's hardening: position-independent programs, relocations read-only and bound
 # at start, checked string functions and a stack protector.
 for program in kestrolyn kestrolyn-send; do
+    [ "$hardened" = 1 ] || break
     binary=$out/root/usr/bin/$program
     readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
     readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no relro"
