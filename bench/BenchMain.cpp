@@ -110,11 +110,11 @@ public:
 
     // Interleaved pairs; the medians of both sides.
     std::pair<double, double> Pairs(const std::function<double()>& ours,
-                                    const std::function<double()>& reference, int rounds = 0) {
+                                    const std::function<double()>& reference) {
         std::vector<double> a, b;
         ours(); // warm the caches of both once
         reference();
-        for (int i = 0; i < (rounds ? rounds : FRounds); ++i) {
+        for (int i = 0; i < FRounds; ++i) {
             a.push_back(ours());
             b.push_back(reference());
         }
@@ -169,16 +169,20 @@ double SlowPrinterCpu(const std::function<std::vector<std::string>(const std::st
 }
 
 // The median and worst wait of a click on Cancel for its question, from cancel-latency.
-std::pair<double, double> CancelLatency(const std::string& tool, uint16_t port,
-                                        const std::string& file, int clicks) {
+struct TLatencies {
+    double CancelMedian = 0, CancelWorst = 0, RepaintMedian = 0, RepaintWorst = 0;
+};
+
+TLatencies Latencies(const std::string& tool, uint16_t port, const std::string& file, int clicks) {
     TChildProcess latency({tool, std::to_string(port), file, std::to_string(clicks)});
     if (latency.Wait(RunLimit) != 0) {
         std::fprintf(stderr, "bench: cancel-latency failed\n");
         std::exit(1);
     }
-    double median = 0, worst = 0;
-    std::istringstream(latency.Out()) >> median >> worst;
-    return {median, worst};
+    TLatencies latencies;
+    std::istringstream(latency.Out()) >> latencies.CancelMedian >> latencies.CancelWorst >>
+        latencies.RepaintMedian >> latencies.RepaintWorst;
+    return latencies;
 }
 
 std::string Machine() {
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string build = argv[1], work = argv[2], cups = argv[3], results = argv[4];
-    const int rounds = argc > 5 ? std::atoi(argv[5]) : 9;
+    const int rounds = argc > 5 ? std::atoi(argv[5]) : 11;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("KESTROLYN_REGISTRY", (work + "/registry.sqlite3").c_str(), 1);
     ::setenv("CUPS_SERVER", cups.c_str(), 1);
@@ -246,8 +250,8 @@ int main(int argc, char** argv) {
         rows.push_back({"64 MiB file, IP Printer (process start to last byte)",
                         main ? "bare client, 1 KiB reads, 1 KiB sends"
                              : "bare client, 64 KiB reads, 1 KiB sends",
-                        ours, bare, "ms", main ? "<= 0.9x" : "(for comparison)",
-                        main ? ours / bare <= 0.9 : true});
+                        ours, bare, "ms", main ? "<= 0.5x" : "(for comparison)",
+                        main ? ours / bare <= 0.5 : true});
     }
     for (const size_t size : {size_t{1} << 20, size_t{1024}}) {
         const std::string file = bench.MakeFile(std::to_string(size) + ".prn", size);
@@ -257,14 +261,14 @@ int main(int argc, char** argv) {
         const bool small = size == 1024;
         rows.push_back({small ? "1 KiB file, IP Printer" : "1 MiB file, IP Printer",
                         "lp -o raw through a CUPS raw queue", ours, viaLp, "ms",
-                        small ? "(for comparison)" : "<= 1.3x", small || ours / viaLp <= 1.3});
+                        small ? "(for comparison)" : "<= 1.1x", small || ours / viaLp <= 1.1});
     }
     {
         const auto [ours, viaLp] = bench.Pairs(
             [&] {
                 return bench.ToLastByte({bench.Tool("spooler-run"), "bench", file64}, big);
             },
-            [&] { return bench.ToLastByte(lp(file64), big); }, std::max(3, rounds / 2));
+            [&] { return bench.ToLastByte(lp(file64), big); });
         rows.push_back({"64 MiB file, Windows Printer (CUPS raw queue)", "lp -o raw", ours, viaLp,
                         "ms", "<= 1.0x", ours / viaLp <= 1.0});
     }
@@ -276,11 +280,10 @@ int main(int argc, char** argv) {
             [&] {
                 return bench.ToLastByte(
                     {bench.Tool("bare-send"), std::to_string(bench.Port()), huge, "1024"}, gib);
-            },
-            3);
+            });
         rows.push_back({"1 GiB file, IP Printer (process start to last byte)",
-                        "bare client, 1 KiB reads, 1 KiB sends", ours, bare, "ms", "<= 0.7x",
-                        ours / bare <= 0.7});
+                        "bare client, 1 KiB reads, 1 KiB sends", ours, bare, "ms", "<= 0.3x",
+                        ours / bare <= 0.3});
     }
     {
         const std::string small = bench.MakeFile("1MiB-rss.prn", 1u << 20);
@@ -314,15 +317,21 @@ int main(int argc, char** argv) {
                         percent, 100, "%", "<= 5%", percent <= 5});
     }
     {
-        // From a click's posting to its question, while a file is being sent.
+        // From a click's posting to its question, and from a repaint's posting to the paint,
+        // while a file is being sent.
         TCaptureOptions options;
         options.KeepBytes = false;
         TCapturePrinter printer(options);
-        const auto [median, worst] =
-            CancelLatency(bench.Tool("cancel-latency"), printer.Port(), huge, 20);
-        rows.push_back({"Cancel answered while sending (median; worst " + Format(worst) + " ms)",
-                        "one 60 Hz frame", median, 1000.0 / 60, "ms", "<= 16.7 ms",
-                        worst <= 1000.0 / 60});
+        const TLatencies latencies =
+            Latencies(bench.Tool("cancel-latency"), printer.Port(), huge, 20);
+        rows.push_back({"Cancel answered while sending (median; worst " +
+                            Format(latencies.CancelWorst) + " ms)",
+                        "one 60 Hz frame", latencies.CancelMedian, 1000.0 / 60, "ms", "<= 16.7 ms",
+                        latencies.CancelWorst <= 1000.0 / 60});
+        rows.push_back({"window repainted while sending (median; worst " +
+                            Format(latencies.RepaintWorst) + " ms)",
+                        "50 ms", latencies.RepaintMedian, 50, "ms", "<= 50 ms",
+                        latencies.RepaintMedian <= 50});
     }
     ::unlink(huge.c_str());
 

@@ -1,26 +1,69 @@
-// How long Cancel waits for its question while a file is being sent:
+// How long Cancel waits for its question, and a repaint for its paint, while a file is being
+// sent:
 //   cancel-latency <port on 127.0.0.1> <file> <clicks>
-// Runs the window offscreen, sends the file with Print, and from another thread posts a click
-// on Cancel every 150 ms; each click is answered No, the last one Yes. Prints the median and
-// the largest time from a click's posting to its question, in milliseconds.
+// Runs the window offscreen, sends the file with Print, and from another thread posts, every
+// 150 ms, a request to repaint the window and, 75 ms later, a click on Cancel; each click is
+// answered No, the last one Yes. Prints the median and the largest time from a click's posting
+// to its question, then the median and the largest time from a repaint's posting to the
+// window's paint, in milliseconds.
 #include "ui/Application.h"
 #include "ui/Local8Bit.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
+#include <QEvent>
 #include <QMetaObject>
+#include <QObject>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// Times each first paint of the window after a repaint was asked for.
+class TPaintTimer final : public QObject {
+public:
+    void Asked() {
+        std::lock_guard guard(FMutex);
+        if (!FAsked)
+            FAsked = TClock::now();
+    }
+    std::vector<double> Waits() {
+        std::lock_guard guard(FMutex);
+        return FWaits;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            std::lock_guard guard(FMutex);
+            if (FAsked) {
+                FWaits.push_back(
+                    std::chrono::duration<double, std::milli>(TClock::now() - *FAsked).count());
+                FAsked.reset();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::mutex FMutex;
+    std::optional<TClock::time_point> FAsked;
+    std::vector<double> FWaits;
+};
+
+double Median(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 } // namespace
 
@@ -48,10 +91,16 @@ int main(int argc, char** argv) {
         std::lock_guard guard(mutex);
         waits.push_back(std::chrono::duration<double, std::milli>(TClock::now() - posted).count());
     };
+    TPaintTimer paints;
+    window.installEventFilter(&paints);
     std::atomic<bool> running{true};
     std::thread clicker([&] {
         for (int i = 0; i < clicks && running; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(75));
+            paints.Asked();
+            QMetaObject::invokeMethod(
+                &window, [&] { window.update(); }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(75));
             {
                 std::lock_guard guard(mutex);
                 posted = TClock::now();
@@ -69,7 +118,13 @@ int main(int argc, char** argv) {
                      waits.size(), clicks);
         return 1;
     }
-    std::sort(waits.begin(), waits.end());
-    std::printf("%.2f %.2f\n", waits[waits.size() / 2], waits.back());
+    std::vector<double> repaints = paints.Waits();
+    if (repaints.empty()) {
+        std::fprintf(stderr, "cancel-latency: the window was never repainted\n");
+        return 1;
+    }
+    const double clickMedian = Median(waits);
+    const double repaintMedian = Median(repaints);
+    std::printf("%.2f %.2f %.2f %.2f\n", clickMedian, waits.back(), repaintMedian, repaints.back());
     return 0;
 }

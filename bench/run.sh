@@ -9,7 +9,7 @@ chmod 755 "$work" # the scheduler's backends run as its own user and must reach 
 trap 'scripts/private-cupsd.sh stop "$work/cups"; rm -rf "$work"' EXIT
 cmake --build "$build" --target kestrolyn kestrolyn-bench bare-send minimal-qt spooler-run cancel-latency >/dev/null
 export "$(scripts/private-cupsd.sh start "$work/cups")"
-"$build/bench/kestrolyn-bench" "$build" "$work" "$CUPS_SERVER" bench/RESULTS.md "${ROUNDS:-9}"
+"$build/bench/kestrolyn-bench" "$build" "$work" "$CUPS_SERVER" bench/RESULTS.md "${ROUNDS:-11}"
 BUILD=$build bench/fleet.sh >> bench/RESULTS.md
 # The table says what was met; the analysis says what stands in the way of the rest.
 { echo; sed -n '/^## Where the time goes/,$p' bench/README.md; } >> bench/RESULTS.md
