@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -472,6 +473,38 @@ TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
     EXPECT_EQ(list.Err, "kestrolyn-send: Error listing printers. The print scheduler cannot be "
                         "reached at " +
                             socket + " (1722)\n");
+}
+
+// Installed without its spooler module, the program says so wherever the spooler is used; with
+// the module in its place beside the program's folder, the module is what answers.
+TEST(SendTool, InstalledProgramFindsItsSpoolerModuleOrNamesItsAbsence) {
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    fs::create_directories(dir.Path("bin"));
+    const std::string program = dir.Path("bin/kestrolyn-send");
+    fs::copy_file(KESTROLYN_SEND_BINARY, program);
+    const fs::path module = fs::path(dir.Path("bin")) / KESTROLYN_SPOOLER_MODULE_FROM_PROGRAM;
+    const std::string named = "The spooler module " + module.lexically_normal().string();
+    const std::vector<std::string> env{"CUPS_SERVER=" + dir.Path("no-cupsd.sock")};
+    const TProgramRun list = RunToEnd({program, "--list-printers"}, env);
+    EXPECT_EQ(list.Status, 4);
+    EXPECT_EQ(list.Out, "");
+    EXPECT_NE(
+        list.Err.find("kestrolyn-send: Error listing printers. " + named + " cannot be loaded: "),
+        std::string::npos)
+        << list.Err;
+    EXPECT_NE(list.Err.find(" (126)\n"), std::string::npos) << list.Err;
+    const TProgramRun send = RunToEnd({program, "--macro", "5", "spooler:Office"}, env);
+    EXPECT_EQ(send.Status, 4);
+    EXPECT_NE(send.Err.find("kestrolyn-send: Error Open Office. " + named), std::string::npos)
+        << send.Err;
+
+    fs::create_directories(module.parent_path());
+    fs::copy_file(KESTROLYN_BUILT_SPOOLER_MODULE, module);
+    const TProgramRun found = RunToEnd({program, "--list-printers"}, env);
+    EXPECT_EQ(found.Status, 4);
+    EXPECT_NE(found.Err.find("The print scheduler cannot be reached"), std::string::npos)
+        << found.Err;
 }
 
 TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
