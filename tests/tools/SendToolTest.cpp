@@ -475,6 +475,19 @@ TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
                             socket + " (1722)\n");
 }
 
+// A job to a network printer never loads the spooler's library, though the run gives the
+// spooler its password prompt.
+TEST(SendTool, NetworkJobLoadsNoSpoolerLibrary) {
+    TCapturePrinter printer;
+    const TProgramRun run = Send({"--macro", "5", At(printer)}, {"LD_DEBUG=files"});
+    EXPECT_EQ(run.Status, 0);
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    // The dynamic loader reports every object it loads.
+    ASSERT_NE(run.Err.find("libstdc++"), std::string::npos) << run.Err.substr(0, 2000);
+    EXPECT_EQ(run.Err.find("libcups"), std::string::npos);
+    EXPECT_EQ(run.Err.find("kestrolyn-cups"), std::string::npos);
+}
+
 // Installed without its spooler module, the program says so wherever the spooler is used; with
 // the module in its place beside the program's folder, the module is what answers.
 TEST(SendTool, InstalledProgramFindsItsSpoolerModuleOrNamesItsAbsence) {

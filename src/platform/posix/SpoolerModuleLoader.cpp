@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -116,10 +117,76 @@ std::unique_ptr<ISpoolerApi> LoadSpoolerModule(const std::string& path,
     return std::unique_ptr<ISpoolerApi>(api);
 }
 
+namespace {
+
+// The spooler as the program holds it: the module is loaded by the first call that needs the
+// spooler. A password prompt given before (kestrolyn-send gives one for every run, whatever
+// its destination) is kept and handed over then, so that a network job never loads libcups.
+class TModuleSpooler final : public ISpoolerApi {
+public:
+    TModuleSpooler(std::string path, const TSpoolerBounds& bounds)
+        : FPath(std::move(path)), FBounds(bounds) {}
+
+    void SetPasswordPrompt(const TPasswordPrompt& prompt) override {
+        std::lock_guard guard(FMutex);
+        FPrompt = prompt;
+        if (FLoaded)
+            FLoaded->SetPasswordPrompt(prompt);
+    }
+    bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) override {
+        return Api().OpenPrinterA(name, handle);
+    }
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) override {
+        return Api().StartDocPrinterA(handle, info);
+    }
+    uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo1& info) override {
+        return Api().StartDocPrinterA(handle, info);
+    }
+    bool StartPagePrinter(TPrinterHandle handle) override { return Api().StartPagePrinter(handle); }
+    bool WritePrinter(TPrinterHandle handle, const void* buffer, uint32_t count,
+                      uint32_t& written) override {
+        return Api().WritePrinter(handle, buffer, count, written);
+    }
+    bool EndPagePrinter(TPrinterHandle handle) override { return Api().EndPagePrinter(handle); }
+    bool EndDocPrinter(TPrinterHandle handle) override { return Api().EndDocPrinter(handle); }
+    bool ClosePrinter(TPrinterHandle handle) override { return Api().ClosePrinter(handle); }
+    bool GetJobA(TPrinterHandle handle, uint32_t job, TSpoolJobStatus& status) override {
+        return Api().GetJobA(handle, job, status);
+    }
+    bool GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& status) override {
+        return Api().GetPrinterA(handle, status);
+    }
+    bool GetDefaultPrinterA(std::string& name) override { return Api().GetDefaultPrinterA(name); }
+    std::vector<std::string> Printers() override { return Api().Printers(); }
+    uint32_t GetLastError() override { return Api().GetLastError(); }
+    std::string LastErrorText() override { return Api().LastErrorText(); }
+
+private:
+    ISpoolerApi& Api() {
+        std::call_once(FLoad, [this] {
+            std::unique_ptr<ISpoolerApi> api = LoadSpoolerModule(FPath, FBounds);
+            std::lock_guard guard(FMutex);
+            if (FPrompt)
+                api->SetPasswordPrompt(FPrompt);
+            FLoaded = std::move(api);
+        });
+        return *FLoaded;
+    }
+
+    const std::string FPath;
+    const TSpoolerBounds FBounds;
+    std::once_flag FLoad;
+    std::mutex FMutex; // the prompt, and the backend while it is handed over
+    TPasswordPrompt FPrompt;
+    std::unique_ptr<ISpoolerApi> FLoaded;
+};
+
+} // namespace
+
 template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
-    return LoadSpoolerModule(SpoolerModulePath(), TSpoolerBounds{});
+    return std::make_unique<TModuleSpooler>(SpoolerModulePath(), TSpoolerBounds{});
 }
 
 std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds) {
-    return LoadSpoolerModule(SpoolerModulePath(), bounds);
+    return std::make_unique<TModuleSpooler>(SpoolerModulePath(), bounds);
 }
