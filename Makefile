@@ -9,7 +9,7 @@ deps:
 # What demo, run, screenshot and package need: the programs, the files installed beside them
 # and the demo's capture printer. The tests are built by make test alone (a test reads this
 # line and checks that building these builds no test).
-PRODUCT_TARGETS := kestrolyn kestrolyn-send kestrolyn-screenshot capture-printer desktop_files
+PRODUCT_TARGETS := kestrolyn kestrolyn-send kestrolyn_cups kestrolyn-screenshot capture-printer desktop_files
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

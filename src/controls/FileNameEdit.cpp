@@ -1,6 +1,7 @@
 #include "FileNameEdit.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -11,6 +12,14 @@ constexpr int ComboDropDownCount = 11;
 constexpr QSize SpeedButtonSize(23, 22);
 constexpr QSize PanelSize(185, 41);
 const char* const GlyphResource = ":/FLDROPEN.bmp";
+
+// The glyph is read as the bitmap it is, by Qt's own reader: a reader left to guess the format
+// would load every image plugin to ask it first.
+QPixmap ReadGlyph() {
+    QImageReader reader(QString::fromLatin1(GlyphResource), "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 // The glyph's images side by side: the first for enabled, the second (if any) for disabled;
 // the bottom-left pixel's colour is transparent.
@@ -74,9 +83,8 @@ void TCustomEditGlyph::ComboChange(QObject* sender) {
 }
 
 TFileNameEdit::TFileNameEdit(QWidget* owner) : TCustomEditGlyph(owner) {
-    QPixmap bitmap;
     // A missing or unreadable picture leaves the button bare; it still browses.
-    if (bitmap.load(QString::fromLatin1(GlyphResource)))
+    if (const QPixmap bitmap = ReadGlyph(); !bitmap.isNull())
         FButton->setIcon(GlyphIcon(bitmap));
     FButton->setIconSize(QSize(16, 16));
     connect(FButton, &QToolButton::clicked, this, [this] { ButtonClick(); });

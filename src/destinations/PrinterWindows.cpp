@@ -126,5 +126,13 @@ void TPrinterWindows::Write(const void* buffer, int32_t count, int32_t& done) {
 }
 
 std::vector<std::string> SpoolerPrinterNames() {
-    return SpoolerApi().Printers();
+    ISpoolerApi& spooler = SpoolerApi();
+    std::vector<std::string> names = spooler.Printers();
+    // No scheduler is an empty list, as no printer is; a program that cannot load its own
+    // spooler backend is broken, and an empty list would hide it.
+    const uint32_t code = spooler.GetLastError();
+    if (names.empty() && (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND))
+        throw EPrinterError("Error listing printers. " + TrimMessageEnd(spooler.LastErrorText()) +
+                            " (" + std::to_string(code) + ")");
+    return names;
 }

@@ -52,5 +52,6 @@ private:
 extern const char* const SpoolerDocumentName;
 
 // The names of the spooler's printers and classes, for a list to choose from; empty when there
-// are none or the spooler cannot be reached.
+// are none or the spooler cannot be reached. Raises EPrinterError when the spooler backend
+// itself cannot be loaded.
 std::vector<std::string> SpoolerPrinterNames();

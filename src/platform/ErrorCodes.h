@@ -23,6 +23,9 @@ enum : int {
     ERROR_INVALID_PARAMETER = 87,
     ERROR_BROKEN_PIPE = 109,
     ERROR_DISK_FULL = 112,
+    // A module of the program (the spooler backend) cannot be loaded, or lacks its entry.
+    ERROR_MOD_NOT_FOUND = 126,
+    ERROR_PROC_NOT_FOUND = 127,
     ERROR_FILENAME_EXCED_RANGE = 206,
     // A wait given up because the user cancelled (the wait hook said so).
     ERROR_OPERATION_ABORTED = 995,

@@ -1,7 +1,5 @@
 #include "Waits.h"
 
-#include <algorithm>
-
 namespace {
 
 // One hook per thread: a wait runs the hook of the thread that waits. The window's hook pumps
@@ -34,12 +32,4 @@ TScopedWaitDeadline::TScopedWaitDeadline(std::chrono::milliseconds limit) {
         const TWaitHook outer = FOuter;
         return outer ? outer() : TWaitVerdict::Continue;
     });
-}
-
-std::chrono::milliseconds TWaitBound::NextSlice() const {
-    if (!FBounded)
-        return WaitSlice;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - TClock::now());
-    return std::clamp(left, std::chrono::milliseconds(0), WaitSlice);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -66,7 +67,14 @@ public:
         return later;
     }
     // The next slice: WaitSlice, or less when the deadline comes sooner; never negative.
-    std::chrono::milliseconds NextSlice() const;
+    // Inline, and no state of its own: the spooler module uses it without the program's hook.
+    std::chrono::milliseconds NextSlice() const {
+        if (!FBounded)
+            return WaitSlice;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - TClock::now());
+        return std::clamp(left, std::chrono::milliseconds(0), WaitSlice);
+    }
 
 private:
     TClock::time_point FDeadline{};

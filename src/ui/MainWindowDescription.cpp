@@ -4,7 +4,10 @@
 
 #include "Version.h"
 
+#include <QIcon>
+#include <QImageReader>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QShortcut>
 
 namespace {
@@ -144,5 +147,9 @@ void TForm1::BuildFromDescription() {
     for (QPushButton* button : {PrintBtn, ExitBtn, CancelBtn})
         button->setAutoDefault(true);
 
-    setWindowIcon(QIcon(QStringLiteral(":/kestrolyn.png")));
+    // Read as the PNG it is, by Qt's own reader: a reader left to guess the format (as QIcon's
+    // file name does) loads every image plugin to ask it first.
+    QImageReader icon(QStringLiteral(":/kestrolyn.png"), "png");
+    icon.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 }

@@ -53,13 +53,28 @@ owner_of() { # a library's name -> the package that installed it here, or nothin
     { dpkg -S "$path" || dpkg -S "$(realpath "$path")"; } 2>/dev/null | head -1 | cut -d: -f1
 }
 dpkg-deb --extract "$deb" "$out/root"
-for program in kestrolyn kestrolyn-send; do
-    for library in $(objdump -p "$out/root/usr/bin/$program" | awk '/NEEDED/ {print $2}'); do
+module=usr/lib/kestrolyn/kestrolyn-cups.so
+for program in usr/bin/kestrolyn usr/bin/kestrolyn-send "$module"; do
+    for library in $(objdump -p "$out/root/$program" | awk '/NEEDED/ {print $2}'); do
         owner=$(owner_of "$library")
         [ -z "$owner" ] || depends_on "$owner" ||
             fail "$program needs $library of $owner, which Depends lacks: $depends"
     done
 done
+
+# The spooler backend is the module's alone: the programs start without libcups, and find the
+# module in its place when the spooler is first used (a scheduler that is not there answers).
+for program in kestrolyn kestrolyn-send; do
+    ! objdump -p "$out/root/usr/bin/$program" | grep -q 'NEEDED *libcups' ||
+        fail "$program links libcups itself"
+done
+objdump -p "$out/root/$module" | grep -q 'NEEDED *libcups' || fail "$module does not link libcups"
+list_status=0
+list=$(CUPS_SERVER="$out/no-cupsd.sock" "$out/root/usr/bin/kestrolyn-send" --list-printers 2>&1) ||
+    list_status=$?
+if [ "$list_status" != 4 ] || ! grep -q 'The print scheduler cannot be reached' <<<"$list"; then
+    fail "the installed kestrolyn-send does not reach the spooler through its module: $list"
+fi
 
 # The same files as the install tree, owned by root, programs executable and stripped.
 diff -u "$source_dir/tests/packaging/installed-files.txt" \

@@ -15,7 +15,7 @@ fail() {
 read -ra targets < <(sed -n 's/^PRODUCT_TARGETS := //p' "$source_dir/Makefile")
 ((${#targets[@]})) || fail "the Makefile names no PRODUCT_TARGETS"
 # Every target of an install rule is among them.
-for needed in kestrolyn kestrolyn-send desktop_files; do
+for needed in kestrolyn kestrolyn-send kestrolyn_cups desktop_files; do
     printf '%s\n' "${targets[@]}" | grep -qxF "$needed" || fail "make build leaves out $needed"
 done
 # Every command that building them runs, up to date or not.

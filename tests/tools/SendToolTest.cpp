@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -472,6 +473,51 @@ TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
     EXPECT_EQ(list.Err, "kestrolyn-send: Error listing printers. The print scheduler cannot be "
                         "reached at " +
                             socket + " (1722)\n");
+}
+
+// A job to a network printer never loads the spooler's library, though the run gives the
+// spooler its password prompt.
+TEST(SendTool, NetworkJobLoadsNoSpoolerLibrary) {
+    TCapturePrinter printer;
+    const TProgramRun run = Send({"--macro", "5", At(printer)}, {"LD_DEBUG=files"});
+    EXPECT_EQ(run.Status, 0);
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    // The dynamic loader reports every object it loads.
+    ASSERT_NE(run.Err.find("libstdc++"), std::string::npos) << run.Err.substr(0, 2000);
+    EXPECT_EQ(run.Err.find("libcups"), std::string::npos);
+    EXPECT_EQ(run.Err.find("kestrolyn-cups"), std::string::npos);
+}
+
+// Installed without its spooler module, the program says so wherever the spooler is used; with
+// the module in its place beside the program's folder, the module is what answers.
+TEST(SendTool, InstalledProgramFindsItsSpoolerModuleOrNamesItsAbsence) {
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    fs::create_directories(dir.Path("bin"));
+    const std::string program = dir.Path("bin/kestrolyn-send");
+    fs::copy_file(KESTROLYN_SEND_BINARY, program);
+    const fs::path module = fs::path(dir.Path("bin")) / KESTROLYN_SPOOLER_MODULE_FROM_PROGRAM;
+    const std::string named = "The spooler module " + module.lexically_normal().string();
+    const std::vector<std::string> env{"CUPS_SERVER=" + dir.Path("no-cupsd.sock")};
+    const TProgramRun list = RunToEnd({program, "--list-printers"}, env);
+    EXPECT_EQ(list.Status, 4);
+    EXPECT_EQ(list.Out, "");
+    EXPECT_NE(
+        list.Err.find("kestrolyn-send: Error listing printers. " + named + " cannot be loaded: "),
+        std::string::npos)
+        << list.Err;
+    EXPECT_NE(list.Err.find(" (126)\n"), std::string::npos) << list.Err;
+    const TProgramRun send = RunToEnd({program, "--macro", "5", "spooler:Office"}, env);
+    EXPECT_EQ(send.Status, 4);
+    EXPECT_NE(send.Err.find("kestrolyn-send: Error Open Office. " + named), std::string::npos)
+        << send.Err;
+
+    fs::create_directories(module.parent_path());
+    fs::copy_file(KESTROLYN_BUILT_SPOOLER_MODULE, module);
+    const TProgramRun found = RunToEnd({program, "--list-printers"}, env);
+    EXPECT_EQ(found.Status, 4);
+    EXPECT_NE(found.Err.find("The print scheduler cannot be reached"), std::string::npos)
+        << found.Err;
 }
 
 TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {

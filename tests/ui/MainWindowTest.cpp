@@ -1,8 +1,10 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "platform/posix/SpoolerModule.h"
 #include "ports/Port.h"
 #include "support/FailingRegistry.h"
 #include "support/ScriptedSpooler.h"
+#include "support/TempDir.h"
 #include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
 
@@ -81,6 +83,31 @@ TEST_F(MainWindowTest, PrinterListIsAskedForWhenItsPageIsFirstShown) {
     Settle();
     EXPECT_EQ(spooler.Lists, 1); // asked once
     EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "Lab");
+}
+
+// A program whose spooler backend cannot be loaded says so on the printer page, in the standard
+// error box, rather than show a list that is merely empty; the next showing asks again.
+TEST_F(MainWindowTest, PrinterPageShowsASpoolerModuleThatCannotBeLoaded) {
+    const TTempDir dir;
+    const std::string module = dir.Path("kestrolyn-cups.so");
+    const std::unique_ptr<ISpoolerApi> spooler = LoadSpoolerModule(module, TSpoolerBounds{});
+    const TScopedBackend<ISpoolerApi> inUse(*spooler);
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    for (size_t showing = 1; showing <= 2; ++showing) {
+        w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+        Settle();
+        const std::vector<std::string> errors = ErrorBoxes();
+        ASSERT_EQ(errors.size(), showing);
+        EXPECT_EQ(errors.back().rfind("Error listing printers. The spooler module " + module +
+                                          " cannot be loaded: ",
+                                      0),
+                  0u)
+            << errors.back();
+        EXPECT_EQ(errors.back().substr(errors.back().size() - 6), " (126)") << errors.back();
+        EXPECT_EQ(w.WindowsPrinterComboBox->count(), 0);
+        w.PrinterSelectPageControl->setCurrentWidget(w.IpPrinter);
+    }
 }
 
 TEST_F(MainWindowTest, RunToASpoolerPrinterGetsThePresetWithoutThePageShown) {

@@ -108,6 +108,20 @@ TEST(Process, ArgumentsPrintTwoFilesAndEndTheProgramLeavingTheListsAsTheyWere) {
     EXPECT_TRUE(StoreIntact(store.Path()));
 }
 
+// Starting and ending loads neither the spooler's library nor an image plugin: the spooler
+// backend is loaded when first used, and the window's pictures are read by Qt's own readers.
+TEST(Process, StartLoadsNoSpoolerLibraryAndNoImagePlugin) {
+    TTempRegistry store;
+    const TProgramRun run = RunToEnd(
+        {KESTROLYN_BINARY, "-CLOSE"},
+        {"QT_QPA_PLATFORM=offscreen", "KESTROLYN_REGISTRY=" + store.Path(), "LD_DEBUG=files"});
+    EXPECT_EQ(run.Status, 0);
+    // The dynamic loader reports every object it loads.
+    ASSERT_NE(run.Err.find("libQt6Widgets"), std::string::npos) << run.Err.substr(0, 2000);
+    for (const char* unwanted : {"libcups", "kestrolyn-cups", "/imageformats/"})
+        EXPECT_EQ(run.Err.find(unwanted), std::string::npos) << unwanted;
+}
+
 TEST(Process, UnusableStoreStartsWithEmptyListsSilentlyAndStaysAsItWas) {
     TTempRegistry store;
     const std::string corrupt =

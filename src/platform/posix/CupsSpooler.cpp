@@ -1,5 +1,6 @@
+#include "CupsSpooler.h"
+
 #include "../ErrorCodes.h"
-#include "../Spooler.h"
 #include "SchedulerConnection.h"
 
 #include <condition_variable>
@@ -450,10 +451,6 @@ std::vector<std::string> TCupsSpoolerApi::Printers() {
 
 } // namespace
 
-template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
-    return std::make_unique<TCupsSpoolerApi>(TSpoolerBounds{});
-}
-
-std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds) {
+std::unique_ptr<ISpoolerApi> NewCupsSpoolerApi(const TSpoolerBounds& bounds) {
     return std::make_unique<TCupsSpoolerApi>(bounds);
 }
