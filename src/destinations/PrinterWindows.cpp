@@ -128,3 +128,7 @@ void TPrinterWindows::Write(const void* buffer, int32_t count, int32_t& done) {
 std::vector<std::string> SpoolerPrinterNames() {
     return SpoolerApi().Printers();
 }
+
+void SetSpoolerPasswordPrompt(const TPasswordPrompt& prompt) {
+    SpoolerApi().SetPasswordPrompt(prompt);
+}

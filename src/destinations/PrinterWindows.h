@@ -54,3 +54,7 @@ extern const char* const SpoolerDocumentName;
 // The names of the spooler's printers and classes, for a list to choose from; empty when there
 // are none or the spooler cannot be reached.
 std::vector<std::string> SpoolerPrinterNames();
+
+// Who answers the spooler when a queue wants a login: the prompt gets its question and gives
+// the password, used for that login only. Empty: nobody, and such a job fails.
+void SetSpoolerPasswordPrompt(const TPasswordPrompt& prompt);
