@@ -3,6 +3,7 @@
 #include "ui/PasswordDialog.h"
 #include "CapturePrinter.h"
 #include "support/PrivateCupsd.h"
+#include "support/SchedulerUser.h"
 #include "support/TempDir.h"
 #include "ui/WindowFixture.h"
 
@@ -96,6 +97,15 @@ bool RunLoopUntil(const std::function<bool()>& done,
     return done();
 }
 
+// The user name libcups logs in with on this thread, for as long as it lives.
+class TScopedCupsUser {
+public:
+    explicit TScopedCupsUser(const std::string& name) { cupsSetUser(name.c_str()); }
+    TScopedCupsUser(const TScopedCupsUser&) = delete;
+    TScopedCupsUser& operator=(const TScopedCupsUser&) = delete;
+    ~TScopedCupsUser() { cupsSetUser(nullptr); }
+};
+
 class PasswordDialogTest : public WindowFixture {
 protected:
     // Sends a small file to the spooler queue "capture" from the "Windows Printer" page.
@@ -144,6 +154,27 @@ TEST_F(PasswordDialogTest, ALoginQueueAsksInTheDialogAndCancelOrAWrongPasswordFa
     }
     EXPECT_EQ(cupsd.JobCount("capture"), 0);
     EXPECT_TRUE(FPrinter.Jobs().empty());
+}
+
+// A user the scheduler knows, with the password this run made for it: the job prints, byte for
+// byte, after the one question.
+TEST_F(PasswordDialogTest, TheRightPasswordPrintsTheJob) {
+    const TSchedulerUser user;
+    REQUIRE_SCHEDULER_USER(user);
+    TPrivateCupsd cupsd(user.Launcher());
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.RequireLogin("capture"));
+    const TScopedCupsUser login(user.Name());
+    TDialogAnswerer answerer(TDialogAnswerer::TAction::Type, user.Password());
+    const std::string bytes = PatternBytes(70000, 4);
+    PrintToCapture(bytes);
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{});
+    EXPECT_EQ(DoneBoxes(), 1);
+    ASSERT_EQ(answerer.Questions.size(), 1u);
+    EXPECT_THAT(answerer.Questions[0], HasSubstr("Password for " + user.Name()));
+    ASSERT_TRUE(FPrinter.WaitForJobs(1, std::chrono::seconds(60)));
+    EXPECT_TRUE(FPrinter.Jobs().at(0) == bytes);
 }
 
 // A prompt called on another thread (a worker's job) shows the dialog on the window's thread,
