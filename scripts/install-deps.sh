@@ -7,7 +7,7 @@ packages=("$@")
 ((${#packages[@]})) || packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libcups2-dev cups cups-client
           libsqlite3-dev libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
           dpkg-dev file desktop-file-utils man-db clang-tidy clang-format shellcheck x11-utils
-          g++-mingw-w64-x86-64-posix wine64 libcups2 lintian appstream)
+          g++-mingw-w64-x86-64-posix wine64 libcups2 lintian appstream openssl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

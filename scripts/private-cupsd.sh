@@ -14,7 +14,8 @@ Listen $dir/cups.sock
 LogLevel warn
 WebInterface No
 Browsing Off
-DefaultAuthType None
+# A login, where a policy asks for one, is Basic: checked against the system's users.
+DefaultAuthType Basic
 <Location />
   Order allow,deny
   Allow all

@@ -136,3 +136,7 @@ std::vector<std::string> SpoolerPrinterNames() {
                             " (" + std::to_string(code) + ")");
     return names;
 }
+
+void SetSpoolerPasswordPrompt(const TPasswordPrompt& prompt) {
+    SpoolerApi().SetPasswordPrompt(prompt);
+}

@@ -55,3 +55,7 @@ extern const char* const SpoolerDocumentName;
 // are none or the spooler cannot be reached. Raises EPrinterError when the spooler backend
 // itself cannot be loaded.
 std::vector<std::string> SpoolerPrinterNames();
+
+// Who answers the spooler when a queue wants a login: the prompt gets its question and gives
+// the password, used for that login only. Empty: nobody, and such a job fails.
+void SetSpoolerPasswordPrompt(const TPasswordPrompt& prompt);

@@ -2,6 +2,7 @@
 
 #include "Local8Bit.h"
 #include "MessageBoxes.h"
+#include "PasswordDialog.h"
 #include "RecentLists.h"
 #include "destinations/PrinterWindows.h"
 #include "jobs/PrintRun.h"
@@ -36,6 +37,10 @@ TForm1::TForm1() {
     Form1 = this;
     SetMainJobWindow(this);
     FPreviousWaitHook = SetWaitHook([this] { return WaitHookRound(); });
+    // A spooler queue that wants a login asks in a dialog over the window, as lp asks on the
+    // terminal.
+    SetSpoolerPasswordPrompt(
+        [this](const std::string& question) { return AskPasswordInDialog(question, this); });
     // The creation event: a failing step is shown, and the steps after it are skipped.
     RunGuarded([this] { FormCreate(this); });
 }
@@ -43,6 +48,7 @@ TForm1::TForm1() {
 TForm1::~TForm1() {
     // From here on no wait may run this window's message loop or be given up.
     SetWaitHook(std::move(FPreviousWaitHook));
+    SetSpoolerPasswordPrompt({});
     try {
         FormDestroy(this);
     } catch (const std::exception&) {

@@ -20,7 +20,8 @@
 // process id.
 class TPrivateCupsd {
 public:
-    TPrivateCupsd() {
+    // launcher: a command the scheduler's start runs under (a mount namespace of its own).
+    explicit TPrivateCupsd(std::vector<std::string> launcher = {}) {
         // The same scheduler the demo and the benchmarks start: scripts/private-cupsd.sh.
         ::chmod(FDir.Path().c_str(), 0755); // the backends run as the scheduler's user
         const std::string root = FDir.Path("cups");
@@ -29,8 +30,10 @@ public:
             FProblem = "cupsd is not installed";
             return;
         }
-        const bool started = Run({"/bin/bash", KESTROLYN_SOURCE_DIR "/scripts/private-cupsd.sh",
-                                  "start", root}) == 0;
+        launcher.insert(
+            launcher.end(),
+            {"/bin/bash", KESTROLYN_SOURCE_DIR "/scripts/private-cupsd.sh", "start", root});
+        const bool started = Run(launcher) == 0;
         std::ifstream(root + "/cupsd.pid") >> FPid;
         if (!started || FPid <= 0) {
             FProblem = "cupsd did not start: " + ReadWholeFile(root + "/log/error_log");

@@ -1,0 +1,227 @@
+// The window's password dialog: a spooler queue that wants a login asks in it, and its answer
+// (a password, or Cancel) decides the job. Against a private scheduler whose queue wants a login.
+#include "ui/PasswordDialog.h"
+#include "CapturePrinter.h"
+#include "support/PrivateCupsd.h"
+#include "support/SchedulerUser.h"
+#include "support/TempDir.h"
+#include "ui/WindowFixture.h"
+
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <atomic>
+#include <cups/cups.h>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Answers every password dialog that shows, from its own message loop: types the answer and
+// presses OK, presses Cancel, or leaves it open (closed after a bound all the same, so that no
+// test hangs). Records each question, the thread it showed on, and the dialog's closing.
+class TDialogAnswerer : public QObject {
+public:
+    enum class TAction { Type, Cancel, LeaveOpen };
+    TDialogAnswerer(TAction action, std::string answer = {})
+        : FAction(action), FAnswer(std::move(answer)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    Q_DISABLE_COPY_MOVE(TDialogAnswerer)
+    ~TDialogAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    std::vector<std::string> Questions;
+    std::atomic<bool> Shown{false}; // read by other threads
+    bool AllOnTheWindowsThread = true;
+    int Closed = 0;
+    bool ClosedByBound = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = dynamic_cast<TPasswordDialog*>(watched);
+        if (!dialog)
+            return false;
+        if (event->type() == QEvent::Hide)
+            ++Closed;
+        if (event->type() != QEvent::Show)
+            return false;
+        Questions.push_back(
+            dialog->findChild<QLabel*>(QStringLiteral("Question"))->text().toStdString());
+        Shown = true;
+        AllOnTheWindowsThread = AllOnTheWindowsThread &&
+                                QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (FAction != TAction::LeaveOpen)
+            QTimer::singleShot(0, dialog, [this, dialog] { Answer(*dialog); });
+        else
+            QTimer::singleShot(std::chrono::seconds(20), dialog, [this, dialog] {
+                ClosedByBound = true;
+                dialog->reject();
+            });
+        return false;
+    }
+
+private:
+    void Answer(TPasswordDialog& dialog) const {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        if (FAction == TAction::Cancel) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        dialog.findChild<QLineEdit*>(QStringLiteral("Password"))
+            ->setText(QString::fromStdString(FAnswer));
+        buttons->button(QDialogButtonBox::Ok)->click();
+    }
+
+    TAction FAction;
+    std::string FAnswer;
+};
+
+// Runs the message loop until done says so, bounded.
+bool RunLoopUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The user name libcups logs in with on this thread, for as long as it lives.
+class TScopedCupsUser {
+public:
+    explicit TScopedCupsUser(const std::string& name) { cupsSetUser(name.c_str()); }
+    TScopedCupsUser(const TScopedCupsUser&) = delete;
+    TScopedCupsUser& operator=(const TScopedCupsUser&) = delete;
+    ~TScopedCupsUser() { cupsSetUser(nullptr); }
+};
+
+class PasswordDialogTest : public WindowFixture {
+protected:
+    // Sends a small file to the spooler queue "capture" from the "Windows Printer" page.
+    void PrintToCapture(const std::string& bytes) {
+        TForm1& w = NewWindow();
+        w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("job.prn", bytes)));
+        w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+        w.WindowsPrinterComboBox->setEditText("capture");
+        w.PrintBtn->click();
+    }
+
+    TTempDir FDir;
+    TCapturePrinter FPrinter;
+};
+
+// No user here has a password the test knows: Cancel ends the job as giving up the terminal's
+// question does, and a wrong password is refused. Either way nothing is printed.
+TEST_F(PasswordDialogTest, ALoginQueueAsksInTheDialogAndCancelOrAWrongPasswordFailsTheJob) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.RequireLogin("capture"));
+    const struct {
+        const char* What;
+        TDialogAnswerer::TAction Action;
+        size_t MinAsked, MaxAsked;
+        std::string Error;
+    } cases[] = {
+        {"cancel", TDialogAnswerer::TAction::Cancel, 1, 1,
+         "Error StartDoc capture. Operation canceled (995)"},
+        {"wrong password", TDialogAnswerer::TAction::Type, 1, 3,
+         std::string("Error StartDoc capture. The print scheduler did not accept the login of ") +
+             cupsUser() + ": not authorized (5)"},
+    };
+    for (const auto& c : cases) {
+        FBoxes.Shown.clear();
+        TDialogAnswerer answerer(c.Action, "not-the-password");
+        PrintToCapture("abc");
+        EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{c.Error}) << c.What;
+        EXPECT_EQ(DoneBoxes(), 0) << c.What;
+        EXPECT_GE(answerer.Questions.size(), c.MinAsked) << c.What;
+        EXPECT_LE(answerer.Questions.size(), c.MaxAsked) << c.What;
+        for (const std::string& question : answerer.Questions)
+            EXPECT_THAT(question, HasSubstr(std::string("Password for ") + cupsUser())) << c.What;
+        EXPECT_TRUE(answerer.AllOnTheWindowsThread) << c.What;
+    }
+    EXPECT_EQ(cupsd.JobCount("capture"), 0);
+    EXPECT_TRUE(FPrinter.Jobs().empty());
+}
+
+// A user the scheduler knows, with the password this run made for it: the job prints, byte for
+// byte, after the one question.
+TEST_F(PasswordDialogTest, TheRightPasswordPrintsTheJob) {
+    const TSchedulerUser user;
+    REQUIRE_SCHEDULER_USER(user);
+    TPrivateCupsd cupsd(user.Launcher());
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.RequireLogin("capture"));
+    const TScopedCupsUser login(user.Name());
+    TDialogAnswerer answerer(TDialogAnswerer::TAction::Type, user.Password());
+    const std::string bytes = PatternBytes(70000, 4);
+    PrintToCapture(bytes);
+    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{});
+    EXPECT_EQ(DoneBoxes(), 1);
+    ASSERT_EQ(answerer.Questions.size(), 1u);
+    EXPECT_THAT(answerer.Questions[0], HasSubstr("Password for " + user.Name()));
+    ASSERT_TRUE(FPrinter.WaitForJobs(1, std::chrono::seconds(60)));
+    EXPECT_TRUE(FPrinter.Jobs().at(0) == bytes);
+}
+
+// A prompt called on another thread (a worker's job) shows the dialog on the window's thread,
+// where widgets live, and waits for its answer; a wait the worker's hook gives up closes it.
+TEST(PasswordDialog, AskedFromAnotherThreadItShowsOnTheWindowsThread) {
+    const struct {
+        const char* What;
+        TDialogAnswerer::TAction Action;
+        bool GiveUp;
+        std::optional<std::string> Expected;
+    } cases[] = {
+        {"typed", TDialogAnswerer::TAction::Type, false, "s3cret"},
+        {"cancel", TDialogAnswerer::TAction::Cancel, false, std::nullopt},
+        {"given up", TDialogAnswerer::TAction::LeaveOpen, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TDialogAnswerer answerer(c.Action, "s3cret");
+        std::optional<std::string> answer = "not asked";
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            // Gives up only once the dialog is up, so that the dialog's closing is what is seen.
+            const TScopedWaitHook hook([&] {
+                return c.GiveUp && answerer.Shown ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
+            });
+            answer = AskPasswordInDialog("Password for ann on localhost? ", nullptr);
+            finished = true;
+        });
+        EXPECT_TRUE(RunLoopUntil([&] { return finished && answerer.Closed > 0; })) << c.What;
+        worker.join();
+        EXPECT_FALSE(answerer.ClosedByBound) << c.What;
+        EXPECT_EQ(answer, c.Expected) << c.What;
+        EXPECT_EQ(answerer.Questions, std::vector<std::string>{"Password for ann on localhost? "})
+            << c.What;
+        EXPECT_TRUE(answerer.AllOnTheWindowsThread) << c.What;
+    }
+}
+
+// The password leaves the dialog: its field is empty once the text is taken.
+TEST(PasswordDialog, TakingThePasswordEmptiesTheField) {
+    TPasswordDialog dialog(QStringLiteral("Password for ann on localhost? "), nullptr);
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("Password"));
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    field->setText(QStringLiteral("p\u00e4ss"));
+    EXPECT_EQ(dialog.TakePassword(), "p\xc3\xa4ss");
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Question"))->text(),
+              QStringLiteral("Password for ann on localhost? "));
+}
+
+} // namespace
