@@ -188,8 +188,7 @@ TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
         return TWaitVerdict::Continue;
     });
     TForm1& w = NewWindow();
-    TForm1::TClock::time_point now{};
-    w.SetMessageLoopClock([&] { return now; });
+    w.SetMessageLoopClock(EveryRoundDue());
     // A wait lets the message loop run.
     bool timerFired = false;
     QTimer::singleShot(0, &w, [&] { timerFired = true; });
@@ -240,6 +239,7 @@ TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
         }
     } spooler;
     TForm1& w = NewWindow();
+    w.SetMessageLoopClock(EveryRoundDue());
     w.IpPortName->setEditText("127.0.0.1:" + QString::number(FPrinter.Port()));
     w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(5000))));
     QTimer::singleShot(0, &w, [&] { w.CancelBtn->click(); });
@@ -258,9 +258,9 @@ TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
     EXPECT_EQ(spooler.Data, MacroInvocation(5));
 }
 
-// A block the file job hands to the destination moves the clock on by a step; the message loop
-// runs a round when ten milliseconds have passed since the last one, and the first round of a
-// run always.
+// A block the file job hands to the destination moves the clock on by a step. The message loop
+// runs a round when ten milliseconds have passed since the last one, the start of the run
+// counting as one: a run that ends within the interval paints nothing until it is over.
 class TClockedDestination final : public TForwardingDestination {
 public:
     TClockedDestination(std::unique_ptr<TPrinterObj> destination, int& writes)
@@ -279,7 +279,7 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
     const struct {
         int StepMs;
         int Rounds;
-    } cases[] = {{0, 1}, {5, Blocks / 2}, {10, Blocks}};
+    } cases[] = {{0, 0}, {3, Blocks / 4}, {5, Blocks / 2}, {10, Blocks}};
     size_t jobs = 0;
     for (const auto& c : cases) {
         TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
@@ -304,12 +304,12 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
         ASSERT_EQ(static_cast<int>(barAtRounds.size()), c.Rounds) << c.StepMs;
         // The bar is set just before each round, to the job's progress then, and reset at
         // the end; it changes at no other time.
-        const int blocksPerRound = Blocks / c.Rounds;
+        const int blocksPerRound = c.Rounds ? Blocks / c.Rounds : 0;
         for (int r = 0; r < c.Rounds; ++r)
             EXPECT_EQ(barAtRounds.at(static_cast<size_t>(r)),
-                      (1 + r * blocksPerRound) * 100 / Blocks)
+                      (r + 1) * blocksPerRound * 100 / Blocks)
                 << c.StepMs;
-        EXPECT_EQ(barChanges.count(), c.Rounds + 1) << c.StepMs;
+        EXPECT_EQ(barChanges.count(), c.Rounds ? c.Rounds + 1 : 0) << c.StepMs;
         EXPECT_EQ(w.ProgressBar1->value(), 0);
         ASSERT_TRUE(FPrinter.WaitForJobs(++jobs));
         EXPECT_EQ(FPrinter.Jobs().back(), PatternBytes(static_cast<size_t>(Blocks) * 1024));
