@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
         rows.push_back({"64 MiB file, IP Printer (process start to last byte)",
                         main ? "bare client, 1 KiB reads, 1 KiB sends"
                              : "bare client, 64 KiB reads, 1 KiB sends",
-                        ours, bare, "ms", main ? "<= 0.9x" : "(for comparison)",
-                        main ? ours / bare <= 0.9 : true});
+                        ours, bare, "ms", main ? "<= 0.5x" : "(for comparison)",
+                        main ? ours / bare <= 0.5 : true});
     }
     for (const size_t size : {size_t{1} << 20, size_t{1024}}) {
         const std::string file = bench.MakeFile(std::to_string(size) + ".prn", size);
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         const bool small = size == 1024;
         rows.push_back({small ? "1 KiB file, IP Printer" : "1 MiB file, IP Printer",
                         "lp -o raw through a CUPS raw queue", ours, viaLp, "ms",
-                        small ? "(for comparison)" : "<= 1.3x", small || ours / viaLp <= 1.3});
+                        small ? "(for comparison)" : "<= 1.1x", small || ours / viaLp <= 1.1});
     }
     {
         const auto [ours, viaLp] = bench.Pairs(
@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
             },
             3);
         rows.push_back({"1 GiB file, IP Printer (process start to last byte)",
-                        "bare client, 1 KiB reads, 1 KiB sends", ours, bare, "ms", "<= 0.7x",
-                        ours / bare <= 0.7});
+                        "bare client, 1 KiB reads, 1 KiB sends", ours, bare, "ms", "<= 0.3x",
+                        ours / bare <= 0.3});
     }
     {
         const std::string small = bench.MakeFile("1MiB-rss.prn", 1u << 20);
@@ -314,9 +314,13 @@ int main(int argc, char** argv) {
                         percent, 100, "%", "<= 5%", percent <= 5});
     }
     {
-        // From a click's posting to its question, while a file is being sent.
+        // From a click's posting to its question, while a file is being sent. The printer takes
+        // at most 64 KiB a millisecond, so that the job outlasts the clicks: on loopback the
+        // program sends a gigabyte in a second or two.
         TCaptureOptions options;
         options.KeepBytes = false;
+        options.SlowReadMs = 1;
+        options.SlowReadBytes = 65536;
         TCapturePrinter printer(options);
         const auto [median, worst] =
             CancelLatency(bench.Tool("cancel-latency"), printer.Port(), huge, 20);
