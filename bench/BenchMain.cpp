@@ -318,9 +318,13 @@ int main(int argc, char** argv) {
     }
     {
         // From a click's posting to its question, and from a repaint's posting to the paint,
-        // while a file is being sent.
+        // while a file is being sent. The printer takes at most 64 KiB a millisecond, so that
+        // the job outlasts the clicks: on loopback the program sends a gigabyte in a second or
+        // two.
         TCaptureOptions options;
         options.KeepBytes = false;
+        options.SlowReadMs = 1;
+        options.SlowReadBytes = 65536;
         TCapturePrinter printer(options);
         const TLatencies latencies =
             Latencies(bench.Tool("cancel-latency"), printer.Port(), huge, 20);

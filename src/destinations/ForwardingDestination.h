@@ -18,6 +18,8 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         FDestination->Write(buffer, count, done);
     }
+    bool Flush() override { return FDestination->Flush(); }
+    size_t Gathered() const noexcept override { return FDestination->Gathered(); }
     void CheckFileToSend(const std::string& fileName) const override {
         FDestination->CheckFileToSend(fileName);
     }

@@ -46,6 +46,8 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override {
         FPrinter->Write(buffer, count, done);
     }
+    bool Flush() override { return FPrinter->Flush(); }
+    size_t Gathered() const noexcept override { return FPrinter->Gathered(); }
     void CheckFileToSend(const std::string& fileName) const override {
         FPrinter->CheckFileToSend(fileName);
     }

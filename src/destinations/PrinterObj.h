@@ -26,6 +26,13 @@ public:
     // Offers count bytes; done is how many the destination took, possibly fewer, possibly 0
     // (fewer only when the user gave up a wait: see IPort).
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
+    // Hands on what the destination gathered from earlier Writes; raises as Write does. A job
+    // calls it before it waits for more input. False when the user gave the wait up first: the
+    // rest stays gathered for the next call.
+    virtual bool Flush() { return true; }
+    // Bytes Write took that the destination still holds, not yet on their way to the printer;
+    // a job that fails drops them.
+    virtual size_t Gathered() const noexcept { return 0; }
     // Raises when the file is this destination itself (a device name that leads to that very
     // file): opening the device would empty the file and the job would print what is left of
     // it. Asked before Open; opens nothing.

@@ -31,6 +31,13 @@ int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window,
     }
 }
 
+// What the destination gathered goes out before the job may wait for its input: a printer fed
+// by a pipe whose writer pauses gets every byte read so far, not when the next ones come.
+void FlushBeforeWaiting(TPrinterObj& destination, TJobWindow& window) {
+    while (!destination.Flush())
+        HonourCancel(window, destination.PrinterState());
+}
+
 void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window) {
     const int64_t size = file.Size();
     int64_t total = 0;
@@ -38,6 +45,8 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     // The end is where reading brings nothing: a size taken at the start can be wrong both ways
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
     for (;;) {
+        if (file.Buffered() == 0)
+            FlushBeforeWaiting(destination, window);
         const int32_t n = ReadBlock(file, block, window, destination);
         if (n == 0)
             break;

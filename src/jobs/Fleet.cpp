@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -47,7 +48,7 @@ private:
     const std::atomic<bool>& FCancel;
 };
 
-// What a destination took: counted and hashed as each Write returns, so that the result says
+// What a destination took: counted and hashed as the bytes leave it, so that the result says
 // what the printer has even of a job that failed half-way. The file is streamed, never held.
 struct TTally {
     bool Opened = false;
@@ -66,13 +67,36 @@ public:
         done = 0;
         TForwardingDestination::Write(buffer, count, done);
         const int32_t taken = std::clamp(done, 0, count);
-        FTally.Bytes += taken;
-        if (FTally.Hashing)
-            FTally.Hash.Update(buffer, static_cast<size_t>(taken));
+        FHeld.append(static_cast<const char*>(buffer), static_cast<size_t>(taken));
+        Settle(Gathered());
+    }
+    bool Flush() override {
+        const bool flushed = TForwardingDestination::Flush();
+        Settle(Gathered());
+        return flushed;
+    }
+    // A Close that went through sent everything; one that failed, and Abort, leave the bytes
+    // still held uncounted: the printer never got them.
+    void Close() override {
+        TForwardingDestination::Close();
+        Settle(0);
     }
 
 private:
+    // The bytes the destination no longer holds went on to the printer: they are counted.
+    void Settle(size_t stillHeld) {
+        if (FHeld.size() <= stillHeld)
+            return;
+        const size_t gone = FHeld.size() - stillHeld;
+        FTally.Bytes += static_cast<int64_t>(gone);
+        if (FTally.Hashing)
+            FTally.Hash.Update(FHeld.data(), gone);
+        FHeld.erase(0, gone);
+    }
+
     TTally& FTally;
+    // Taken by Write and held by the destination (a network port gathers up to 64 KiB).
+    std::string FHeld;
 };
 
 TFleetResult NotSent(std::string error, bool hashed) {

@@ -34,6 +34,9 @@ public:
     int32_t BlockRead(void* buffer, int32_t count);
     // True when there is nothing more to read.
     bool Eof();
+    // Bytes read ahead: BlockRead serves this many without asking the system (and so without
+    // waiting for a pipe's writer).
+    size_t Buffered() const noexcept { return FBufferEnd - FBufferStart; }
     void Close() noexcept;
 
 private:

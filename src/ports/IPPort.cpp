@@ -141,6 +141,27 @@ void TIPPort::ReleaseSocket() {
 }
 
 void TIPPort::Close() {
+    // Bytes still gathered (also after a reconnect that was given up) go out first: a Close
+    // that dropped them would pass a job the printer never got whole.
+    if (!FGathered.empty()) {
+        bool sent = false;
+        try {
+            // A send that took only part went on until the connection failed or the wait was
+            // given up; the next one tells which.
+            for (size_t before = 0; EnsureOpen() && FGathered.size() != before;) {
+                before = FGathered.size();
+                if ((sent = SendGathered()))
+                    break;
+            }
+        } catch (...) {
+            Abort();
+            throw;
+        }
+        if (!sent) {
+            Abort();
+            RaiseError("Close", WSAEINTR);
+        }
+    }
     if (FSocket == INVALID_SOCKET)
         return;
     const int undelivered = AwaitDelivery(SocketApi(), FSocket);
@@ -152,6 +173,8 @@ void TIPPort::Close() {
 }
 
 void TIPPort::Abort() noexcept {
+    // Bytes the printer never got stay unsent: the job ends where the printer is.
+    FGathered.clear();
     if (FSocket == INVALID_SOCKET)
         return;
     ISocketApi& api = SocketApi();
@@ -171,6 +194,9 @@ void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
     done = 0;
     if (!EnsureOpen())
         return;
+    // A printer asked a question answers only once it has the question.
+    if (!FGathered.empty() && !SendGathered())
+        return;
     ISocketApi& api = SocketApi();
     uint32_t pending = 0;
     if (api.IoctlFionread(FSocket, pending) != 0)
@@ -186,31 +212,57 @@ void TIPPort::Read(void* buffer, int32_t count, int32_t& done) {
 void TIPPort::Write(const void* buffer, int32_t count, int32_t& done) {
     TLockGuard guard(*this);
     done = 0;
-    if (!EnsureOpen() || count == 0)
+    if (!EnsureOpen() || count <= 0)
         return;
+    if (FGathered.capacity() < GatherSize)
+        FGathered.reserve(GatherSize);
+    const char* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        // Only a full gathering is sent here; what is taken is counted once it is gathered.
+        if (FGathered.size() == GatherSize && !SendGathered())
+            return;
+        const size_t n = std::min(static_cast<size_t>(count - done), GatherSize - FGathered.size());
+        FGathered.append(bytes + done, n);
+        done += static_cast<int32_t>(n);
+    }
+}
+
+bool TIPPort::Flush() {
+    TLockGuard guard(*this);
+    if (FGathered.empty())
+        return true;
+    return EnsureOpen() && SendGathered();
+}
+
+bool TIPPort::SendGathered() {
     ISocketApi& api = SocketApi();
-    int sent = api.Send(FSocket, buffer, count, 0);
+    const auto size = static_cast<int32_t>(FGathered.size());
+    int sent = api.Send(FSocket, FGathered.data(), size, 0);
     if (sent == SOCKET_ERROR) {
         const int error = api.WSAGetLastError();
         if (error == WSAEINTR)
-            return; // given up before a byte was taken
+            return false; // given up before a byte was taken
         if (error != WSAECONNRESET || FAccepted > 0)
             RaiseError("Write", error);
-        // Reset before this connection took a byte: nothing of the job went out on it, so
-        // one new connection carries the whole buffer without a gap or a duplicate.
+        // Reset before this connection took a byte: nothing of the job went out on it, and all
+        // of it is still gathered, so one new connection carries it without a gap or a
+        // duplicate.
         ReleaseSocket();
         if (!Open())
-            return;
-        sent = api.Send(FSocket, buffer, count, 0);
+            return false;
+        sent = api.Send(FSocket, FGathered.data(), size, 0);
         if (sent == SOCKET_ERROR) {
             const int again = api.WSAGetLastError();
             if (again == WSAEINTR)
-                return;
+                return false;
             RaiseError("Write after Reconnect", again);
         }
     }
+    sent = std::clamp(sent, 0, size);
     FAccepted += sent;
-    done = sent;
+    // What the connection did not take waits for the next call: its failure comes with it.
+    FGathered.erase(0, static_cast<size_t>(sent));
+    return FGathered.empty();
 }
 
 void TIPPort::RaiseError(const std::string& operation, int32_t errorCode) {

@@ -12,6 +12,10 @@
 // none is given). The connection is made at the first Read or Write, to the first of the
 // host's addresses that answers, within connectLimit for all of them together (after the
 // name's look-up, which has its own bound).
+//
+// Write gathers up to GatherSize bytes and hands them to the socket layer in one send: a send
+// costs as much for one block as for sixty-four. Read, Close and Flush send what is gathered
+// first; Abort drops it.
 class TIPPort final : public TPort {
 public:
     explicit TIPPort(const std::string& name,
@@ -22,10 +26,11 @@ public:
 
     void Read(void* buffer, int32_t count, int32_t& done) override;
     void Write(const void* buffer, int32_t count, int32_t& done) override;
+    bool Flush() override;
     // Ends the job: shuts down the sending side and waits until the printer has taken every
     // byte (see AwaitDelivery); raises "Close" when it did not, or when releasing fails.
     void Close() override;
-    // Resets the connection and releases it at once.
+    // Resets the connection and releases it at once; what was gathered is dropped.
     void Abort() noexcept override;
 
     // Looks the host up if need be and connects; false when a wait was given up, and the port
@@ -38,8 +43,15 @@ public:
     int32_t PortNumber() const noexcept { return FPortNumber; }
     THostKind HostKind() const noexcept { return FHostKind; }
     bool Connected() const noexcept { return FSocket != INVALID_SOCKET; }
+    size_t Gathered() const noexcept override { return FGathered.size(); }
+
+    static constexpr size_t GatherSize = size_t{64} * 1024;
 
 private:
+    // Sends what is gathered, reconnecting once when the connection was reset before it took
+    // a byte; raises "Write" or "Write after Reconnect". False when a wait was given up or the
+    // connection took only part: the rest stays gathered, and the next call goes on with it.
+    bool SendGathered();
     // closesocket; "Close" when it fails. The port holds no socket afterwards in any case.
     void ReleaseSocket();
 
@@ -49,8 +61,10 @@ private:
     THostKind FHostKind = THostKind::Ipv4;
     std::chrono::milliseconds FConnectLimit;
     // Bytes the current connection has taken. Only while it is 0 can a new connection carry
-    // the job on without a gap or a duplicate at the printer.
+    // the job on without a gap or a duplicate at the printer: everything the job wrote is then
+    // still gathered here.
     int64_t FAccepted = 0;
+    std::string FGathered;
 };
 
 // The socket library: started once, by the factory, when the first network port is made, and

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,20 @@ public:
 //
 // A Write whose wait the user gives up (the wait hook said so) returns with done counting the
 // bytes taken so far, possibly 0, and raises nothing: the caller decides whether to go on.
+//
+// A port may gather what Write took and hand it on later in larger pieces. It hands it on
+// before it waits for anything (Read, Close) and when Flush asks; a caller that is about to wait
+// itself (for more input) calls Flush first, so that no byte sits in the port meanwhile.
 class IPort {
 public:
     virtual ~IPort() = default;
     virtual void Read(void* buffer, int32_t count, int32_t& done) = 0;
     virtual void Write(const void* buffer, int32_t count, int32_t& done) = 0;
+    // Hands on every byte gathered so far; raises as Write does. False when the user gave the
+    // wait up first: what was not handed on stays gathered for the next call.
+    virtual bool Flush() { return true; }
+    // Bytes Write took that the port still holds: they have not gone on towards the printer.
+    virtual size_t Gathered() const noexcept { return 0; }
     virtual void Close() = 0;
     virtual void Abort() noexcept = 0;
     // What the printer reported while the last Write waited, when the user gave that wait up

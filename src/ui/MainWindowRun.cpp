@@ -65,7 +65,10 @@ void TForm1::EnterBusyState() {
     // What the last run left (a cancel answered Yes) must not give up this run's first wait.
     FCancelRequested = false;
     FCancelConfirmed = false;
-    FLastMessageRound.reset(); // the first round of a run is always due
+    // The first round of a run comes one interval after its start, like every other: at once,
+    // it would repaint the whole window changed to busy while the job is still to begin, and a
+    // short job would pay for it. Cancel is answered within the interval all the same.
+    FLastMessageRound = FClock();
 }
 
 void TForm1::LeaveBusyState() noexcept {

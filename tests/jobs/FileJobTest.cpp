@@ -2,6 +2,7 @@
 #include "destinations/PrinterIP.h"
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
+#include "ports/LoopbackPeer.h"
 #include "support/FakeJobWindow.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
@@ -240,6 +241,51 @@ TEST_F(FileJobTest, FifoWhoseWriterPausesIsSentWhole) {
     writer.join();
     EXPECT_TRUE(readerWaits);
     EXPECT_EQ(FDestination.Taken, first + second);
+}
+
+// A network printer gathers blocks; a pipe whose writer pauses must not leave what it brought
+// gathered while the job waits for more: the printer has it before the wait.
+TEST_F(FileJobTest, NetworkPrinterHasWhatAPipeBroughtBeforeTheJobWaitsForMore) {
+    const std::string path = FDir.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    TLoopbackListener listener;
+    TPrinterIP printer("IP:" + Loopback(listener.Port()));
+    ASSERT_TRUE(printer.Open());
+    const std::string first = PatternBytes(3000, 1), second = PatternBytes(5000, 2);
+    int peer = -1;
+    std::string arrived;
+    std::mutex mutex;
+    std::condition_variable waiting;
+    bool firstArrived = false;
+    // Runs in every slice of the job's waits, the wait for the pipe among them.
+    TScopedWaitHook hook([&] {
+        if (peer < 0)
+            peer = listener.Accept(0);
+        if (peer >= 0)
+            arrived += ReadToEnd(peer, 0);
+        std::lock_guard guard(mutex);
+        firstArrived = arrived.size() >= first.size();
+        waiting.notify_one();
+        return TWaitVerdict::Continue;
+    });
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        std::ofstream out(path, std::ios::binary);
+        out << first << std::flush;
+        std::unique_lock lock(mutex);
+        waiting.wait_for(lock, std::chrono::seconds(10), [&] { return firstArrived; });
+        out << second;
+    });
+    SendFile(printer, path);
+    writer.join();
+    printer.Abort();
+    EXPECT_TRUE(firstArrived);
+    EXPECT_EQ(arrived.substr(0, first.size()), first);
+    if (peer >= 0)
+        ::close(peer);
 }
 
 } // namespace

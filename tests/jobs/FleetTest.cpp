@@ -3,6 +3,7 @@
 #include "destinations/PrinterIP.h"
 #include "platform/Sha256.h"
 #include "platform/Waits.h"
+#include "support/ScriptedSockets.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
 
@@ -39,6 +40,24 @@ TFleetPlan PlanFor(const std::vector<std::string>& destinations,
         return std::make_unique<TPrinterIP>(destinations.at(index));
     };
     return plan;
+}
+
+// A network printer's port gathers 64 KiB before it sends: of a job whose second send fails,
+// the result counts and hashes the first 64 KiB, not what the port held when it failed.
+TEST(Fleet, FailedJobCountsOnlyTheBytesThatLeftThePort) {
+    TTempDir dir;
+    const std::string bytes = PatternBytes(size_t{100} * 1024, 1);
+    TCapturePrinter printer;
+    TScriptedSockets sockets;
+    sockets.PassSends = 1;
+    sockets.FailSendWith = {10053};
+    const std::vector<TFleetResult> results =
+        TFleet(PlanFor({At(printer)}, {dir.Write("a.prn", bytes)}, 1)).Run();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].Grade, TJobGrade::Failed);
+    EXPECT_EQ(results[0].Error, "Error Write 127.0.0.1. Software caused connection abort (10053)");
+    EXPECT_EQ(results[0].Bytes, 65536);
+    EXPECT_EQ(results[0].Sha256, Sha256Hex(bytes.substr(0, 65536)));
 }
 
 TEST(Fleet, EveryPrinterGetsEveryFileByteExactInOrder) {

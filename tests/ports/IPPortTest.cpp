@@ -202,7 +202,8 @@ TEST(IPPort, OtherFailuresNameTheirOperationAndTheAddressWithoutPort) {
                   "Error Read 1 127.0.0.1. Invalid argument (10022)");
         EXPECT_TRUE(port.Connected()); // the socket stays as it was
         sockets.FailSendWith = {10053};
-        EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
+        port.Write("x", 1, done);
+        EXPECT_EQ(MessageOf([&] { port.Flush(); }),
                   "Error Write 127.0.0.1. Software caused connection abort (10053)");
         EXPECT_TRUE(port.Connected());
         sockets.FailCloseWith = 10038;
@@ -244,7 +245,9 @@ TEST(IPPort, ResetBeforeTheConnectionTookAByteReconnectsOnceWithTheWholeBuffer) 
     TIPPort port(Loopback(printer.Port()));
     WriteAll(port, ""); // connected, nothing sent
     ASSERT_TRUE(printer.WaitForFaultEnds(1));
-    WriteAll(port, bytes);
+    // Gathered in five writes: all of them go on the new connection.
+    for (size_t at = 0; at < bytes.size(); at += 1000)
+        WriteAll(port, bytes.substr(at, 1000));
     port.Close();
     ASSERT_TRUE(printer.WaitForJobs(2));
     EXPECT_EQ(sockets.Connects, 2);
@@ -262,9 +265,10 @@ TEST(IPPort, ResetAfterTheConnectionTookBytesFailsTheWriteWithoutReconnecting) {
     const std::string first = PatternBytes(1000, 1), second = PatternBytes(5000, 2);
     TIPPort port(Loopback(printer.Port()));
     WriteAll(port, first);
+    ASSERT_TRUE(port.Flush());
     ASSERT_TRUE(printer.WaitForFaultEnds(1));
-    int32_t done = 0;
-    EXPECT_EQ(MessageOf([&] { port.Write(second.data(), 5000, done); }),
+    WriteAll(port, second);
+    EXPECT_EQ(MessageOf([&] { port.Flush(); }),
               "Error Write 127.0.0.1. Connection reset by peer (10054)");
     port.Abort();
     EXPECT_EQ(sockets.Connects, 1);
@@ -276,8 +280,8 @@ TEST(IPPort, FailedResendIsWriteAfterReconnectWhateverItsCode) {
     TScriptedSockets sockets;
     sockets.FailSendWith = {10054, 10054};
     TIPPort port(Loopback(printer.Port()));
-    int32_t done = 0;
-    EXPECT_EQ(MessageOf([&] { port.Write("abc", 3, done); }),
+    WriteAll(port, "abc");
+    EXPECT_EQ(MessageOf([&] { port.Flush(); }),
               "Error Write after Reconnect 127.0.0.1. Connection reset by peer (10054)");
     EXPECT_EQ(sockets.Connects, 2);
     EXPECT_EQ(sockets.Sends, 2);
@@ -290,8 +294,8 @@ TEST(IPPort, ReconnectThatIsRefusedRaisesOpen5) {
     WriteAll(port, ""); // connected, nothing taken yet
     sockets.FailSendWith = {10054};
     sockets.FailConnectWith = 10061;
-    int32_t done = 0;
-    EXPECT_EQ(MessageOf([&] { port.Write("b", 1, done); }),
+    WriteAll(port, "b");
+    EXPECT_EQ(MessageOf([&] { port.Flush(); }),
               "Error Open 5 127.0.0.1. Connection refused (10061)");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Sockets.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -13,7 +14,9 @@ public:
     int StartupResult = 0;
     int FailSocketWith = 0;        // next Socket fails with this code
     int FailConnectWith = 0;       // next Connect fails with this code, nothing is sent
-    std::vector<int> FailSendWith; // successive Send calls fail with these codes
+    std::vector<int> FailSendWith; // successive Send calls fail with these codes...
+    int PassSends = 0;             // ...once this many have passed
+    int32_t SendAtMost = 0;        // a Send takes at most this many bytes; 0: all it can
     int FailCloseWith = 0;         // next CloseSocket fails (after really closing)
     int FailIoctlWith = 0;
     int FailRecvWith = 0;
@@ -52,13 +55,15 @@ public:
     }
     int Send(TSocket socket, const void* buffer, int32_t count, int flags) override {
         ++Sends;
-        if (!FailSendWith.empty()) {
+        if (!FailSendWith.empty() && Sends > PassSends) {
             FLastError = FailSendWith.front();
             FailSendWith.erase(FailSendWith.begin());
             FOwnError = true;
             return SOCKET_ERROR;
         }
         FOwnError = false;
+        if (SendAtMost > 0)
+            count = std::min(count, SendAtMost);
         return Real().Send(socket, buffer, count, flags);
     }
     int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {

@@ -16,6 +16,7 @@ class KeyboardTest : public WindowFixture {
 protected:
     TForm1& ActiveWindow() {
         TForm1& w = NewWindow();
+        w.SetMessageLoopClock(EveryRoundDue()); // the user moves the focus at the first round
         ShowAndSettle();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -1,7 +1,10 @@
 // The window stays alive while a run waits on the printer: its message loop runs on a clock,
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
+#include "destinations/ForwardingDestination.h"
+#include "destinations/PrinterIP.h"
 #include "jobs/MacroJob.h"
+#include "jobs/PrintRun.h"
 #include "support/FailingRegistry.h"
 #include "support/FullAcceptQueue.h"
 #include "support/ScriptedSpooler.h"
@@ -185,8 +188,7 @@ TEST_F(LivenessTest, OnlyARunsWaitsAreGivenUpForACancel) {
         return TWaitVerdict::Continue;
     });
     TForm1& w = NewWindow();
-    TForm1::TClock::time_point now{};
-    w.SetMessageLoopClock([&] { return now; });
+    w.SetMessageLoopClock(EveryRoundDue());
     // A wait lets the message loop run.
     bool timerFired = false;
     QTimer::singleShot(0, &w, [&] { timerFired = true; });
@@ -237,6 +239,7 @@ TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
         }
     } spooler;
     TForm1& w = NewWindow();
+    w.SetMessageLoopClock(EveryRoundDue());
     w.IpPortName->setEditText("127.0.0.1:" + QString::number(FPrinter.Port()));
     w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(5000))));
     QTimer::singleShot(0, &w, [&] { w.CancelBtn->click(); });
@@ -255,23 +258,40 @@ TEST_F(LivenessTest, CancelLeftFromTheLastRunGivesUpNothingOfTheNext) {
     EXPECT_EQ(spooler.Data, MacroInvocation(5));
 }
 
-// Each Send of a block moves the clock on by a step; the message loop runs a round when ten
-// milliseconds have passed since the last one, and the first round of a run always.
+// A block the file job hands to the destination moves the clock on by a step. The message loop
+// runs a round when ten milliseconds have passed since the last one, the start of the run
+// counting as one: a run that ends within the interval paints nothing until it is over.
+class TClockedDestination final : public TForwardingDestination {
+public:
+    TClockedDestination(std::unique_ptr<TPrinterObj> destination, int& writes)
+        : TForwardingDestination(std::move(destination)), FWrites(writes) {}
+    void Write(const void* buffer, int32_t count, int32_t& done) override {
+        TForwardingDestination::Write(buffer, count, done);
+        ++FWrites;
+    }
+
+private:
+    int& FWrites;
+};
+
 TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
     constexpr int Blocks = 40;
     const struct {
         int StepMs;
         int Rounds;
-    } cases[] = {{0, 1}, {5, Blocks / 2}, {10, Blocks}};
+    } cases[] = {{0, 0}, {3, Blocks / 4}, {5, Blocks / 2}, {10, Blocks}};
     size_t jobs = 0;
     for (const auto& c : cases) {
         TForm1& w = NewWindow({"-IP", "127.0.0.1:" + std::to_string(FPrinter.Port())});
         ShowAndSettle();
         w.FileToPrint->SetFileName(QString::fromStdString(
             FDir.Write("a.prn", PatternBytes(static_cast<size_t>(Blocks) * 1024))));
-        TWatchedSockets sockets;
+        int writes = 0;
+        auto destination = std::make_unique<TClockedDestination>(
+            std::make_unique<TPrinterIP>("IP:127.0.0.1:" + std::to_string(FPrinter.Port())),
+            writes);
         w.SetMessageLoopClock([&] {
-            return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * sockets.Sends));
+            return TForm1::TClock::time_point(std::chrono::milliseconds(c.StepMs * writes));
         });
         std::vector<int> barAtRounds;
         QTimer everyRound; // a zero timer fires once in every round of the loop
@@ -279,20 +299,20 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
                          [&] { barAtRounds.push_back(w.ProgressBar1->value()); });
         QSignalSpy barChanges(w.ProgressBar1, &QProgressBar::valueChanged);
         everyRound.start(0);
-        w.RunPrintJob();
+        ::RunPrintJob(w, std::move(destination));
         everyRound.stop();
-        ASSERT_EQ(sockets.Sends, Blocks) << c.StepMs;
         ASSERT_EQ(static_cast<int>(barAtRounds.size()), c.Rounds) << c.StepMs;
         // The bar is set just before each round, to the job's progress then, and reset at
         // the end; it changes at no other time.
-        const int blocksPerRound = Blocks / c.Rounds;
+        const int blocksPerRound = c.Rounds ? Blocks / c.Rounds : 0;
         for (int r = 0; r < c.Rounds; ++r)
             EXPECT_EQ(barAtRounds.at(static_cast<size_t>(r)),
-                      (1 + r * blocksPerRound) * 100 / Blocks)
+                      (r + 1) * blocksPerRound * 100 / Blocks)
                 << c.StepMs;
-        EXPECT_EQ(barChanges.count(), c.Rounds + 1) << c.StepMs;
+        EXPECT_EQ(barChanges.count(), c.Rounds ? c.Rounds + 1 : 0) << c.StepMs;
         EXPECT_EQ(w.ProgressBar1->value(), 0);
         ASSERT_TRUE(FPrinter.WaitForJobs(++jobs));
+        EXPECT_EQ(FPrinter.Jobs().back(), PatternBytes(static_cast<size_t>(Blocks) * 1024));
     }
 }
 

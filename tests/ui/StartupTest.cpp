@@ -59,6 +59,7 @@ TEST_F(StartupTest, PrintWithNothingEnteredChangesNoListAndStillRuns) {
 
 TEST_F(StartupTest, NoPrintingDoneAfterAFailedOrCancelledRun) {
     TForm1& w = NewWindow();
+    w.SetMessageLoopClock(EveryRoundDue()); // the click on Cancel is seen however short the job
     ShowAndSettle();
     w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
     w.WindowsPrinterComboBox->setEditText("Office");
@@ -201,6 +202,7 @@ TEST_F(StartupTest, DroppedNameIsUsedWholeAndAFailureSkipsTheRest) {
 TEST_F(StartupTest, DropsAreRefusedAndTheWindowBusyDuringARun) {
     TForm1& w = NewWindow({"-IP", Address()});
     ShowAndSettle();
+    w.SetMessageLoopClock(EveryRoundDue()); // the window is looked at in the run's first round
     ASSERT_TRUE(w.acceptDrops());
     w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("a.prn", PatternBytes(50000))));
     bool acceptedDuringRun = true, hourglass = false, printEnabled = true, exitEnabled = true,

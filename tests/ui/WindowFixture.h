@@ -31,6 +31,14 @@ protected:
         FWindow = std::make_unique<TForm1>();
         return *FWindow;
     }
+    // A message-loop clock on which every round of a run is due, the first one included: each
+    // reading is one interval after the last. For tests of what happens at a run's first round
+    // (a Cancel clicked at once), whatever the job's length and the machine's speed.
+    static std::function<TForm1::TClock::time_point()> EveryRoundDue() {
+        return [at = TForm1::TClock::time_point{}]() mutable {
+            return at += std::chrono::milliseconds(10);
+        };
+    }
     // Shows the window and lets the start-up processing run.
     void ShowAndSettle() {
         FWindow->show();
