@@ -83,7 +83,8 @@ builds() {
     (TARGETS="platform_tests ports_tests destinations_tests jobs_tests" stage tsan-build \
         build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON \
         -DKESTROLYN_BENCH=OFF) >&2 && echo tsan || failed=1
-    (stage windows-build scripts/test-windows.sh build) >&2 && echo windows || failed=1
+    (KESTROLYN_STAGE_SERVER=$PWD/build/tests/wine-stage stage windows-build \
+        scripts/test-windows.sh build) >&2 && echo windows || failed=1
     (stage fuzz-build fuzz_build) >&2 && echo fuzz || failed=1
     return "$failed"
 }
@@ -115,7 +116,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 total=$SECONDS
 (stage checks checks) || failed=1
-(stage plain-build build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo) || failed=1
+# The plain build also makes the Windows stage's native stage server (not part of all).
+(TARGETS="all wine-stage" stage plain-build build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo) ||
+    failed=1
 if ((failed)); then
     echo "make test: the checks or the plain build failed; no test was run" >&2
     exit 1
