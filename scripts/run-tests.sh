@@ -28,10 +28,11 @@ stage() {
     shift
     "$@" >"$logs/$name.log" 2>&1 || status=$?
     local cpu
-    cpu=$(times | awk 'NR == 2 {
+    times >"$logs/$name.times" # not in a pipe: a subshell there would have waited for nobody
+    cpu=$(awk 'NR == 2 {
         n = split($0, f, /[ms]+/); t = 0
         for (i = 1; i + 1 <= n; i += 2) t += f[i] * 60 + f[i + 1]
-        printf "%d", t }')
+        printf "%d", t + 0.5 }' "$logs/$name.times")
     echo "$((SECONDS - start)) $cpu $status" >"$logs/$name.result"
     if ((status == 0)); then
         echo "$name: passed ($((SECONDS - start)) s)"
