@@ -49,4 +49,4 @@ bench: build
 	bench/run.sh
 
 clean:
-	rm -rf build build-asan build-fuzz build-tsan build-bench build-win
+	rm -rf build build-asan build-fuzz build-tsan build-bench build-win build-logs

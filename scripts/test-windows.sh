@@ -2,7 +2,9 @@
 # The Windows stage alone: installs the cross compiler and Wine when missing, builds the Qt-free
 # layers, their Windows tests and kestrolyn-send.exe with mingw-w64, and runs the tests under
 # Wine (CTest's fixture makes a Wine prefix in a temporary folder and removes it afterwards).
-# Prints how long each step took.
+# Prints how long each step took. KESTROLYN_STAGE_SERVER may name a stage server already built
+# (tests/win32/host; make test builds it in build/), else the stage builds its own. make test
+# runs the build and the tests as two steps of their own: scripts/test-windows.sh [build|tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${BUILD_WIN:-build-win}
@@ -20,14 +22,20 @@ install_packages() {
 }
 build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DKESTROLYN_WINDOW=OFF -DKESTROLYN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DKESTROLYN_WINDOW=OFF -DKESTROLYN_WERROR=ON -DKESTROLYN_LINE_TABLES=ON \
+        -DKESTROLYN_STAGE_SERVER="${KESTROLYN_STAGE_SERVER:-}" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
 run_tests() {
     (cd "$dir" && ctest --output-on-failure --timeout 900)
 }
 total=$SECONDS
-step "package install" install_packages
-step "build" build
-step "tests (Wine prefix creation included)" run_tests
+if [[ ${1:-} != tests ]]; then
+    step "package install" install_packages
+    step "build" build
+fi
+if [[ ${1:-} != build ]]; then
+    step "tests (Wine prefix creation included)" run_tests
+fi
 echo "windows stage: $((SECONDS - total)) s in all"

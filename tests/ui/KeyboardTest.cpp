@@ -99,7 +99,9 @@ TEST(KeyboardRealBox, FocusGoesBackToTheControlThatHadIt) {
         ++ticks;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || (!box->isVisible() && ticks < 500)) // a bound: never waits for long
+            // The box is up once it is shown and the control has lost the focus to it; on a busy
+            // machine the focus moves a round after the box shows. A bound: never waits for long.
+            if (!box || ((!box->isVisible() || w.IpPortName->hasFocus()) && ticks < 500))
                 continue;
             boxHadTheFocus = !w.IpPortName->hasFocus();
             box->done(QMessageBox::Ok);

@@ -124,6 +124,7 @@ int RunProgram(const std::vector<std::string>& args) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
