@@ -93,7 +93,11 @@ TEST_F(Win32Ports, AResetWhoseReconnectionIsRefusedRaisesTheRefusal) {
     port->Write(nullptr, 0, done);
     ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
     FStage.Stop(printer);
-    EXPECT_EQ(MessageOf([&] { port->Write("abc", 3, done); }),
+    // The port gathers what it is given; the flush makes the send that meets the reset.
+    EXPECT_EQ(MessageOf([&] {
+                  port->Write("abc", 3, done);
+                  port->Flush();
+              }),
               "Error Open 5 127.0.0.1. " + SysErrorMessage(WSAECONNREFUSED) + " (10061)");
     EXPECT_EQ(FStage.Connections(printer), 1u);
 }
@@ -112,7 +116,8 @@ TEST_F(Win32Ports, AResetInTheMiddleOfAJobFailsIt) {
     EXPECT_TRUE(outcome == "Error Write 127.0.0.1. " + reset ||
                 outcome == "Error Close 127.0.0.1. " + reset)
         << outcome;
-    FreePort(port);
+    // As a job ends after a failure: what is still gathered is dropped, not sent again.
+    AbortPort(port);
 }
 
 TEST_F(Win32Ports, AFileReachesLpt1Unchanged) {

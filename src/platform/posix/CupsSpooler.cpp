@@ -21,8 +21,10 @@ constexpr size_t GatherSize = size_t{64} * 1024;
 const char* const RawFormat = "application/vnd.cups-raw";
 
 // The failure of the calling thread's last call, as GetLastError keeps it: threads that send to
-// printers of their own at the same time each read their own.
-thread_local TSpoolerFailure LastSpoolerFailure;
+// printers of their own at the same time each read their own. In the static TLS block: this
+// module is loaded once and never unloaded, and LeakSanitizer's check at exit crashed on the
+// lazily allocated block a loaded module's thread-local gets otherwise.
+__attribute__((tls_model("initial-exec"))) thread_local TSpoolerFailure LastSpoolerFailure;
 
 // One open printer: its own connection to the scheduler and the document on it.
 struct TOpenPrinter {
