@@ -30,6 +30,25 @@ protected:
     TRecordingDestination FDestination;
 };
 
+// A writer of a FIFO that pauses: it writes first, then waits (at most 10 s) until goOn is set
+// under mutex and waiting is notified, then writes second. Should the job stop reading early,
+// the write fails instead of ending the tests.
+std::thread PausingWriter(const std::string& path, const std::string& first,
+                          const std::string& second, std::mutex& mutex,
+                          std::condition_variable& waiting, const bool& goOn) {
+    return std::thread([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        std::ofstream out(path, std::ios::binary);
+        out << first << std::flush;
+        std::unique_lock lock(mutex);
+        waiting.wait_for(lock, std::chrono::seconds(10), [&] { return goOn; });
+        out << second;
+    });
+}
+
 std::vector<size_t> OfferSizes(const TRecordingDestination& destination) {
     std::vector<size_t> sizes;
     for (const auto& offer : destination.Offers)
@@ -225,18 +244,7 @@ TEST_F(FileJobTest, FifoWhoseWriterPausesIsSentWhole) {
         waiting.notify_one();
         return TWaitVerdict::Continue;
     });
-    std::thread writer([&] {
-        // Should the job stop reading early, the write fails instead of ending the tests.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        std::ofstream out(path, std::ios::binary);
-        out << first << std::flush;
-        std::unique_lock lock(mutex);
-        waiting.wait_for(lock, std::chrono::seconds(10), [&] { return readerWaits; });
-        out << second;
-    });
+    std::thread writer = PausingWriter(path, first, second, mutex, waiting, readerWaits);
     SendFile(FDestination, path);
     writer.join();
     EXPECT_TRUE(readerWaits);
@@ -268,17 +276,7 @@ TEST_F(FileJobTest, NetworkPrinterHasWhatAPipeBroughtBeforeTheJobWaitsForMore) {
         waiting.notify_one();
         return TWaitVerdict::Continue;
     });
-    std::thread writer([&] {
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        std::ofstream out(path, std::ios::binary);
-        out << first << std::flush;
-        std::unique_lock lock(mutex);
-        waiting.wait_for(lock, std::chrono::seconds(10), [&] { return firstArrived; });
-        out << second;
-    });
+    std::thread writer = PausingWriter(path, first, second, mutex, waiting, firstArrived);
     SendFile(printer, path);
     writer.join();
     printer.Abort();
