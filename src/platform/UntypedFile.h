@@ -17,6 +17,10 @@
 // Failures raise EInOutError with the code in Windows numbering.
 // How long a pipe's writer may send nothing before the read fails.
 constexpr std::chrono::milliseconds FileStallBound{300000};
+// The name Open takes on Windows for the process's standard input, which has no name of its own
+// there when it is redirected (a pipe, a file given with <). No Windows file can bear it: '<'
+// and '>' are not allowed in file names. Other systems open standard input as /dev/stdin.
+constexpr char StandardInputFileName[] = "<standard input>";
 
 class TUntypedFile {
 public:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 #include <windows.h>
 
 // kestrolyn-send.exe, the program as a whole, under Wine: a file and a macro through each
@@ -18,14 +20,28 @@ std::string SendProgram() {
 }
 
 // Runs the program to its end (bounded); its exit code, or -1 when it could not run or did
-// not end in time.
-int RunSend(const std::string& arguments) {
+// not end in time. An input handle (inheritable) becomes the program's standard input and is
+// closed here once the program has it, so that the program holds the only reading end.
+int RunSend(const std::string& arguments, HANDLE input = nullptr) {
     std::string command = "\"" + SendProgram() + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (input != nullptr) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        // The program's errors go where the test's go, when the test's can be inherited.
+        startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        ::SetHandleInformation(startup.hStdOutput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        ::SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process))
+    const BOOL started =
+        ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, input != nullptr, 0, nullptr,
+                         nullptr, &startup, &process);
+    if (input != nullptr)
+        ::CloseHandle(input);
+    if (!started)
         return -1;
     DWORD code = static_cast<DWORD>(-1);
     if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
@@ -45,6 +61,53 @@ std::string FileArguments(const std::string& destination, const std::string& pat
 // kestrolyn-send --macro N DESTINATION
 std::string MacroArguments(const std::string& destination, int number) {
     return "--macro " + std::to_string(number) + " \"" + destination + "\"";
+}
+
+// A pipe whose reading end a program takes as its standard input, and a thread writing the
+// bytes to it in pieces, then closing it. Only the reading end is inherited: a program holding
+// the writing end too would never see the pipe end. The writer stops once the reader is gone.
+class TPipeFeed {
+public:
+    explicit TPipeFeed(std::string bytes) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE writer = nullptr;
+        if (!::CreatePipe(&FReader, &writer, &inherited, 65536))
+            return;
+        ::SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+        FWriting = std::thread([writer, bytes = std::move(bytes)] {
+            constexpr size_t piece = 30000;
+            for (size_t at = 0; at < bytes.size(); at += piece) {
+                const auto count = static_cast<DWORD>(std::min(piece, bytes.size() - at));
+                DWORD written = 0;
+                if (!::WriteFile(writer, bytes.data() + at, count, &written, nullptr) ||
+                    written != count)
+                    break;
+            }
+            ::CloseHandle(writer);
+        });
+    }
+    TPipeFeed(const TPipeFeed&) = delete;
+    TPipeFeed& operator=(const TPipeFeed&) = delete;
+    ~TPipeFeed() {
+        if (FReader != nullptr)
+            ::CloseHandle(FReader);
+        if (FWriting.joinable())
+            FWriting.join();
+    }
+    // The reading end, handed over to RunSend.
+    HANDLE TakeReader() { return std::exchange(FReader, nullptr); }
+
+private:
+    HANDLE FReader = nullptr;
+    std::thread FWriting;
+};
+
+// A file opened for reading as a program's standard input (inheritable), as "< name" gives it.
+HANDLE InheritedFile(const std::string& name) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 class Win32Send : public testing::Test {
@@ -91,6 +154,26 @@ TEST_F(Win32Send, AFileAndAMacroReachTheSpoolersRawQueue) {
     EXPECT_EQ(FStage.Job(printer, 0), bytes);
     EXPECT_EQ(FStage.Job(printer, 1), MacroInvocation(42));
     EXPECT_EQ(FStage.QueueJobs("KestrolynRaw").second, "Quillmar Print Job");
+}
+
+// A FILE of "-" is the program's standard input, read to its end whatever it is: a pipe whose
+// writer sends in pieces and then closes it, or a file given with <. Given twice, it is refused
+// before anything is sent.
+TEST_F(Win32Send, StandardInputReachesTheNetworkPrinterWhole) {
+    const auto printer = FStage.StartPrinter();
+    const std::string destination = "IP:127.0.0.1:" + std::to_string(printer.Port);
+    const std::string bytes = PatternBytes(250000);
+    {
+        TPipeFeed pipe(bytes);
+        EXPECT_EQ(RunSend(FileArguments(destination, "-"), pipe.TakeReader()), 0);
+    }
+    EXPECT_EQ(RunSend(FileArguments(destination, "-"), InheritedFile(FDir.Write("a.prn", bytes))),
+              0);
+    EXPECT_EQ(RunSend(FileArguments(destination, "-") + " -"), 2);
+    ASSERT_EQ(FStage.WaitForJobs(printer, 2), 2u);
+    EXPECT_TRUE(FStage.Job(printer, 0) == bytes);
+    EXPECT_TRUE(FStage.Job(printer, 1) == bytes);
+    EXPECT_EQ(FStage.Connections(printer), 2u);
 }
 
 TEST_F(Win32Send, AFailureEndsTheProgramWithAnError) {

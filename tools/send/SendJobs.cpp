@@ -120,10 +120,6 @@ int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* er
 int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     for (const std::string& operand : files) {
         const std::string name = operand == "-" ? StandardInputPath() : operand;
-        if (name.empty()) {
-            Report(errors, "standard input cannot be read as a FILE on this system");
-            return SendFileError;
-        }
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(name, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))

@@ -8,8 +8,8 @@
 // The width of the terminal the stream writes to, in columns; 0 when it is none or does not say.
 int TerminalColumns(std::FILE* stream);
 
-// A name under which standard input opens as a file of its own, or empty where the system has
-// none (a redirected standard input has no name on Windows).
+// A name under which standard input opens as a file of its own: /dev/stdin, or on Windows, where
+// a redirected standard input has no name, the one the file layer keeps for it.
 std::string StandardInputPath();
 
 // Shows the question on the controlling terminal and reads one line there with echo off: a

@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "platform/UntypedFile.h"
+
 #include <io.h>
 #include <windows.h>
 
@@ -12,7 +14,9 @@ int TerminalColumns(std::FILE* stream) {
 }
 
 std::string StandardInputPath() {
-    return {};
+    // A redirected standard input has no name here: the file layer opens this one as the
+    // process's standard input handle.
+    return StandardInputFileName;
 }
 
 // The Windows spooler logs in as the user and never asks.

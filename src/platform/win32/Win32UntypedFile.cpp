@@ -26,14 +26,7 @@ HANDLE HandleOf(int descriptor) {
     throw EInOutError(static_cast<int>(::GetLastError()));
 }
 
-} // namespace
-
-TUntypedFile::~TUntypedFile() {
-    Close();
-}
-
-void TUntypedFile::Open(const std::string& name) {
-    Close();
+HANDLE OpenNamed(const std::string& name) {
     // A name the system would cut (at a NUL byte) or refuse as too long is an invalid name,
     // never another file.
     if (name.find('\0') != std::string::npos || name.size() >= MAX_PATH)
@@ -43,6 +36,36 @@ void TUntypedFile::Open(const std::string& name) {
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseLastError();
+    return handle;
+}
+
+// Standard input as a handle of the file's own, so that closing the file leaves the process's
+// handle open. What it is decides how it is read, as for a named file: a pipe in slices, a disk
+// file given with < and the console with plain ReadFile (a line at a time; Ctrl-Z ends it).
+HANDLE DuplicateStandardInput() {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE)
+        RaiseLastError();
+    // A process started without standard input (detached, or from a window) has none.
+    if (input == nullptr)
+        throw EInOutError(ERROR_INVALID_HANDLE);
+    HANDLE own = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &own, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        RaiseLastError();
+    return own;
+}
+
+} // namespace
+
+TUntypedFile::~TUntypedFile() {
+    Close();
+}
+
+void TUntypedFile::Open(const std::string& name) {
+    Close();
+    const HANDLE handle =
+        name == StandardInputFileName ? DuplicateStandardInput() : OpenNamed(name);
     const DWORD type = ::GetFileType(handle);
     const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
     if (descriptor < 0) {
@@ -58,6 +81,10 @@ void TUntypedFile::Open(const std::string& name) {
 }
 
 int64_t TUntypedFile::Size() {
+    // Only a disk file has a length; a pipe or the console has none to tell, and counts as
+    // empty, as a FIFO does on other systems.
+    if (::GetFileType(HandleOf(FFd)) != FILE_TYPE_DISK)
+        return 0;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(HandleOf(FFd), &size))
         RaiseLastError();
