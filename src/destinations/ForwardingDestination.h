@@ -26,6 +26,9 @@ public:
     std::string PrinterState() const override { return FDestination->PrinterState(); }
     TJobOutcome Outcome() const override { return FDestination->Outcome(); }
 
+protected:
+    TPrinterObj& Destination() const noexcept { return *FDestination; }
+
 private:
     std::unique_ptr<TPrinterObj> FDestination;
 };

@@ -28,16 +28,17 @@ std::string UniquePjlJobName() {
 }
 
 TPjlPrinter::TPjlPrinter(std::unique_ptr<TPrinterIP> printer, TPjlPrinterOptions options)
-    : FPrinter(std::move(printer)), FOptions(std::move(options)) {}
+    : TForwardingDestination(std::move(printer)), FPrinter(static_cast<TPrinterIP&>(Destination())),
+      FOptions(std::move(options)) {}
 
 void TPjlPrinter::Canceled() {
-    FPrinter->Abort();
+    FPrinter.Abort();
     throw Exception("Canceled by user");
 }
 
 bool TPjlPrinter::Open() {
     FOutcome = TJobOutcome();
-    if (!FPrinter->Open())
+    if (!FPrinter.Open())
         return false;
     try {
         if (FOptions.Check)
@@ -46,20 +47,20 @@ bool TPjlPrinter::Open() {
             FJobName = UniquePjlJobName();
             const std::string header = std::string(PjlUel) + "@PJL USTATUS JOB=ON\r\n" +
                                        "@PJL JOB NAME=\"" + FJobName + "\"\r\n" + PjlUel;
-            if (!WriteWhole(*FPrinter, header))
+            if (!WriteWhole(FPrinter, header))
                 Canceled();
         }
     } catch (...) {
         // The run aborts only destinations that opened: this one did not.
-        FPrinter->Abort();
+        FPrinter.Abort();
         throw;
     }
     return true;
 }
 
 void TPjlPrinter::CheckState() {
-    const TPrinterStatusReport report = AskPrinterStatus(*FPrinter, FOptions.AnswerLimit);
-    const std::string name = FPrinter->PortName();
+    const TPrinterStatusReport report = AskPrinterStatus(FPrinter, FOptions.AnswerLimit);
+    const std::string name = FPrinter.PortName();
     if (!report.Answered) {
         if (FOptions.Notice)
             FOptions.Notice(name + " did not answer PJL within " + Seconds(FOptions.AnswerLimit) +
@@ -77,18 +78,18 @@ void TPjlPrinter::CheckState() {
 
 void TPjlPrinter::Close() {
     if (!FOptions.Confirm) {
-        FPrinter->Close();
+        FPrinter.Close();
         return;
     }
     const std::string trailer =
         std::string(PjlUel) + "@PJL EOJ NAME=\"" + FJobName + "\"\r\n" + PjlUel;
-    if (!WriteWhole(*FPrinter, trailer))
+    if (!WriteWhole(FPrinter, trailer))
         Canceled();
     TPjlReadback reader;
     TPjlJobEvent end;
     TAnswerWait wait = TAnswerWait::TimedOut;
     try {
-        wait = AwaitAnswer(*FPrinter, reader, FOptions.ConfirmLimit, [&](const TPjlAnswer& a) {
+        wait = AwaitAnswer(FPrinter, reader, FOptions.ConfirmLimit, [&](const TPjlAnswer& a) {
             // Answers about other jobs, and this job's START, are not its end.
             if (a.Kind != TPjlAnswer::TKind::Job || !a.Job.End || a.Job.Name != FJobName)
                 return false;
@@ -100,15 +101,14 @@ void TPjlPrinter::Close() {
     }
     if (wait == TAnswerWait::Abandoned)
         Canceled();
-    FPrinter->Close();
+    FPrinter.Close();
     if (wait != TAnswerWait::Answered) {
         FOutcome = {TJobGrade::Delivered, "not confirmed", -1, 0};
         return;
     }
     if (!end.Result.empty() && end.Result != "OK") {
         FOutcome = {TJobGrade::Failed, end.Result, end.Pages, 0};
-        throw EPrinterError(FPrinter->PortName() + ": the printer ended the job with " +
-                            end.Result);
+        throw EPrinterError(FPrinter.PortName() + ": the printer ended the job with " + end.Result);
     }
     FOutcome = {TJobGrade::Printed, {}, end.Pages, 0};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ForwardingDestination.h"
 #include "PrinterIP.h"
 
 #include <chrono>
@@ -36,22 +37,12 @@ struct TPjlPrinterOptions {
 // its page count; a RESULT other than OK fails the job with the printer's word) or the limit
 // passes (Delivered, "not confirmed": every byte was still taken). Job status stays on after
 // EOJ: switching it off there would stop the END the job is still to give.
-class TPjlPrinter final : public TPrinterObj {
+class TPjlPrinter final : public TForwardingDestination {
 public:
     TPjlPrinter(std::unique_ptr<TPrinterIP> printer, TPjlPrinterOptions options);
 
     bool Open() override;
     void Close() override;
-    void Abort() noexcept override { FPrinter->Abort(); }
-    void Write(const void* buffer, int32_t count, int32_t& done) override {
-        FPrinter->Write(buffer, count, done);
-    }
-    bool Flush() override { return FPrinter->Flush(); }
-    size_t Gathered() const noexcept override { return FPrinter->Gathered(); }
-    void CheckFileToSend(const std::string& fileName) const override {
-        FPrinter->CheckFileToSend(fileName);
-    }
-    std::string PrinterState() const override { return FPrinter->PrinterState(); }
     TJobOutcome Outcome() const override { return FOutcome; }
 
     // The job name of the last Open with Confirm.
@@ -61,7 +52,8 @@ private:
     void CheckState();
     [[noreturn]] void Canceled();
 
-    std::unique_ptr<TPrinterIP> FPrinter;
+    // The printer the calls are handed on to, as the network printer it is.
+    TPrinterIP& FPrinter;
     TPjlPrinterOptions FOptions;
     std::string FJobName;
     TJobOutcome FOutcome;
