@@ -11,6 +11,12 @@
 # as its build is done. clang-tidy fills what time is left, at the lowest priority. Each stage
 # writes a log of its own (build-logs/), printed whole when the stage fails; at the end a table
 # gives each stage's time and processor time, so that a slow stage is seen.
+#
+# Most of a file's compile goes to the headers it includes (Qt's, GoogleTest's, the standard
+# library's), so the sanitizer builds and clang-tidy take each target's sources in batches, one
+# file that includes several (a unity build), and pay for those headers once a batch. The plain
+# build, the one a user makes, still compiles file by file: each file must build on its own
+# includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -68,6 +74,15 @@ fuzz_build() {
         scripts/tidy.sh build-fuzz fuzz
 }
 
+# clang-tidy over a unity build's database: a batch of sources costs it little more than one
+# file, since most of its time goes to the system headers every file includes. The build is
+# configured, never built: the checks need no generated file.
+tidy_unity() {
+    cmake -S . -B build-tidy "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_UNITY_BUILD=ON >/dev/null &&
+        scripts/tidy.sh build-tidy src tests tools bench
+}
+
 # The builds after the plain one, one after another. Each prints its name on the standard output
 # once it is built; the tests' lane reads it there and runs that build's tests. The benchmarks
 # are built once, in the plain build: no test runs them. The fuzz targets come last: running
@@ -75,15 +90,15 @@ fuzz_build() {
 # not stop the others; the lane fails at its end.
 builds() {
     local failed=0
-    (stage sanitized-build build_suite build-asan -DCMAKE_BUILD_TYPE=Debug \
+    (stage sanitized-build build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
         -DKESTROLYN_SANITIZE=ON -DKESTROLYN_BENCH=OFF) >&2 && echo sanitized || failed=1
     # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
     # look-up of printers, the scheduler's off-thread connect, a fleet's workers, and the
     # contract suites of the platform seams (the look-up, the scheduler, and their stages' own
     # readers and writers).
     (TARGETS="platform_tests ports_tests destinations_tests jobs_tests" stage tsan-build \
-        build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKESTROLYN_TSAN=ON \
-        -DKESTROLYN_BENCH=OFF) >&2 && echo tsan || failed=1
+        build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
+        -DKESTROLYN_TSAN=ON -DKESTROLYN_BENCH=OFF) >&2 && echo tsan || failed=1
     (KESTROLYN_STAGE_SERVER=$PWD/build/tests/wine-stage stage windows-build \
         scripts/test-windows.sh build) >&2 && echo windows || failed=1
     (stage fuzz-build fuzz_build) >&2 && echo fuzz || failed=1
@@ -107,7 +122,8 @@ background() {
     local niceness=$1
     shift
     exec setsid nice -n "$niceness" bash -c \
-        "$(declare -f stage build_suite test_suite fuzz_build builds; declare -p logs jobs common)
+        "$(declare -f stage build_suite test_suite fuzz_build tidy_unity builds
+            declare -p logs jobs common)
          $*"
 }
 
@@ -125,7 +141,7 @@ if ((failed)); then
     exit 1
 fi
 # clang-tidy needs many minutes of processor time: it takes what the builds and tests leave.
-background 19 "(stage clang-tidy scripts/tidy.sh build src tests tools bench)" &
+background 19 "(stage clang-tidy tidy_unity)" &
 tidy_pid=$!
 exec {lane}< <(background 10 builds)
 lane_pid=$!

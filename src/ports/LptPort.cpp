@@ -4,9 +4,12 @@
 #include "platform/Text.h"
 #include "platform/Waits.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
 
 std::string WriteOperation(int32_t count, uint32_t code) {
     return "write " + std::to_string(count) + " " + std::to_string(code);
@@ -108,7 +111,6 @@ void TLptPort::Write(const void* buffer, int32_t count, int32_t& done) {
     IDeviceApi& api = DeviceApi();
     FPrinterState.clear();
     const auto* bytes = static_cast<const char*>(buffer);
-    using TClock = std::chrono::steady_clock;
     auto stalledSince = TClock::now();
     int32_t n = 0;
     for (;;) {

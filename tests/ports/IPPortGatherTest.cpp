@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "ports/IPPort.h"
 #include "support/MessageOf.h"
+#include "support/PortWrites.h"
 #include "support/ScriptedSockets.h"
 #include "support/TestBytes.h"
 
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteAll(IPort& port, const std::string& bytes) {
-    int32_t done = 0;
-    port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
-    ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
-}
 
 // Reads what has arrived at fd until want bytes did, waiting at most limitMs for each piece.
 std::string ReadAtLeast(int fd, size_t want, int limitMs = 5000) {

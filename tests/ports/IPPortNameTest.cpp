@@ -3,6 +3,7 @@
 #include "platform/ErrorCodes.h"
 #include "ports/IPPort.h"
 #include "support/MessageOf.h"
+#include "support/PortWrites.h"
 #include "support/ScriptedSockets.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-void SendAndClose(TIPPort& port, const std::string& bytes) {
-    int32_t done = 0;
-    port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
-    ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
+void WriteAllAndClose(TIPPort& port, const std::string& bytes) {
+    WriteAll(port, bytes);
     port.Close();
 }
 
@@ -52,7 +51,7 @@ TEST(IPPortName, HostNameAndIpv6AddressReachThePrinter) {
         }
         const std::string bytes = PatternBytes(70000);
         TIPPort port(c.Host + (":" + std::to_string(printer->Port())));
-        SendAndClose(port, bytes);
+        WriteAllAndClose(port, bytes);
         ASSERT_TRUE(printer->WaitForJobs(1)) << c.Host;
         EXPECT_TRUE(printer->Job(0) == bytes) << c.Host;
     }
@@ -63,7 +62,7 @@ TEST(IPPortName, FirstAddressThatConnectsCarriesTheJob) {
     TScriptedSockets sockets;
     sockets.LookupAnswer = {Ipv6Loopback(), Ipv4Loopback()};
     TIPPort port("localhost:" + std::to_string(printer.Port()));
-    SendAndClose(port, "hello");
+    WriteAllAndClose(port, "hello");
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_EQ(printer.Job(0), "hello");
     ASSERT_EQ(sockets.ConnectedTo.size(), 2u);
@@ -133,7 +132,7 @@ TEST(IPPortName, LookUpGivenUpLeavesThePortUnconnectedAndTheNextWriteLooksUpAgai
     EXPECT_EQ(done, 0);
     EXPECT_FALSE(port.Connected());
     EXPECT_EQ(sockets.Sockets, 0);
-    SendAndClose(port, "abc");
+    WriteAllAndClose(port, "abc");
     EXPECT_EQ(sockets.Lookups, 2);
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_EQ(printer.Job(0), "abc");

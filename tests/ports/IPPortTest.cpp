@@ -4,6 +4,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "support/MessageOf.h"
+#include "support/PortWrites.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
 
@@ -16,12 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteAll(IPort& port, const std::string& bytes) {
-    int32_t done = 0;
-    port.Write(bytes.data(), static_cast<int32_t>(bytes.size()), done);
-    ASSERT_EQ(done, static_cast<int32_t>(bytes.size()));
-}
 
 TEST(IPPort, NameGivesAddressAndPort) {
     using enum THostKind;

@@ -4,6 +4,7 @@
 #include "platform/Sha256.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
+#include "support/SendProgram.h"
 #include "support/TempDir.h"
 
 #include <arpa/inet.h>
@@ -16,15 +17,6 @@
 namespace {
 
 using Args = std::vector<std::string>;
-
-TProgramRun Send(Args arguments) {
-    arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
-    return RunToEnd(std::move(arguments));
-}
-
-std::string At(uint16_t port) {
-    return "IP:127.0.0.1:" + std::to_string(port);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -93,12 +85,13 @@ TEST(FleetTool, EachPrinterGetsItsOwnLineAndTheWorstIsTheExitStatus) {
     const TRefusingPort refusing;
     ASSERT_NE(refusing.Port(), 0);
     const TProgramRun run =
-        Send({"--journal", journal, At(good1.Port()), At(slow.Port()), At(reset.Port()),
-              At(refusing.Port()), At(good2.Port()), "--", a, b});
+        RunSend({"--journal", journal, LoopbackAt(good1.Port()), LoopbackAt(slow.Port()),
+                 LoopbackAt(reset.Port()), LoopbackAt(refusing.Port()), LoopbackAt(good2.Port()),
+                 "--", a, b});
     EXPECT_EQ(run.Status, 4) << run.Out << run.Err;
     EXPECT_EQ(run.Err, "");
     for (TCapturePrinter* printer : {&good1, &slow, &good2}) {
-        const std::string name = At(printer->Port());
+        const std::string name = LoopbackAt(printer->Port());
         ASSERT_TRUE(printer->WaitForJobs(2)) << name;
         EXPECT_EQ(printer->Job(0), ReadWholeFile(a)) << name;
         EXPECT_EQ(printer->Job(1), ReadWholeFile(b)) << name;
@@ -114,15 +107,16 @@ TEST(FleetTool, EachPrinterGetsItsOwnLineAndTheWorstIsTheExitStatus) {
                 << record;
         }
     }
-    const std::string resetLine = LineWith(run.Out, {At(reset.Port()) + " ", a + " "});
+    const std::string resetLine = LineWith(run.Out, {LoopbackAt(reset.Port()) + " ", a + " "});
     EXPECT_NE(resetLine.find(" failed "), std::string::npos) << resetLine;
     EXPECT_NE(resetLine.find("(10054)"), std::string::npos) << resetLine;
-    EXPECT_NE(LineWith(run.Out, {At(refusing.Port()) + " ", a + " ", " failed ", "(10061)"}), "")
+    EXPECT_NE(
+        LineWith(run.Out, {LoopbackAt(refusing.Port()) + " ", a + " ", " failed ", "(10061)"}), "")
         << run.Out;
     // The failed job is not resent and the printer's next job not sent.
     EXPECT_EQ(reset.ConnectionCount(), 1u);
     for (const uint16_t port : {reset.Port(), refusing.Port()})
-        EXPECT_NE(LineWith(run.Out, {At(port) + " ", b + " ", " failed ",
+        EXPECT_NE(LineWith(run.Out, {LoopbackAt(port) + " ", b + " ", " failed ",
                                      "Not sent: an earlier job to this printer failed."}),
                   "")
             << run.Out;
@@ -145,12 +139,15 @@ TEST(FleetTool, EachPrinterIsCheckedAndConfirmedOnItsOwn) {
     ASSERT_TRUE(SetPjlState(paperOut.Pjl, "paper-out"));
     TCapturePrinter good(confirming), empty(paperOut), silent;
     const TScopedEnv wait("KESTROLYN_PJL_WAIT_MS", "300");
-    const TProgramRun run = Send({"--check", "--confirm", "--confirm-timeout=1", At(good.Port()),
-                                  At(empty.Port()), At(silent.Port()), "--", a});
+    const TProgramRun run =
+        RunSend({"--check", "--confirm", "--confirm-timeout=1", LoopbackAt(good.Port()),
+                 LoopbackAt(empty.Port()), LoopbackAt(silent.Port()), "--", a});
     EXPECT_EQ(run.Status, 8) << run.Out << run.Err;
-    EXPECT_NE(LineWith(run.Out, {At(good.Port()) + " ", " printed "}), "") << run.Out;
-    EXPECT_NE(LineWith(run.Out, {At(empty.Port()) + " ", " failed ", "paper out"}), "") << run.Out;
-    EXPECT_NE(LineWith(run.Out, {At(silent.Port()) + " ", " delivered ", "not confirmed"}), "")
+    EXPECT_NE(LineWith(run.Out, {LoopbackAt(good.Port()) + " ", " printed "}), "") << run.Out;
+    EXPECT_NE(LineWith(run.Out, {LoopbackAt(empty.Port()) + " ", " failed ", "paper out"}), "")
+        << run.Out;
+    EXPECT_NE(LineWith(run.Out, {LoopbackAt(silent.Port()) + " ", " delivered ", "not confirmed"}),
+              "")
         << run.Out;
     ASSERT_TRUE(good.WaitForJobs(1));
     EXPECT_NE(good.Job(0).find(ReadWholeFile(a)), std::string::npos);
@@ -164,15 +161,16 @@ TEST(FleetTool, JsonLinesForScriptsAndDestinationsFromAFile) {
     TTempDir dir;
     const std::string a = dir.Write("a \"quoted\".prn", "some bytes");
     TCapturePrinter one, two;
-    const std::string list =
-        dir.Write("printers", "# the office\n" + At(one.Port()) + "\n\n" + At(two.Port()) + "\n");
-    const TProgramRun run = Send({"--json", "--to-file", list, a});
+    const std::string list = dir.Write("printers", "# the office\n" + LoopbackAt(one.Port()) +
+                                                       "\n\n" + LoopbackAt(two.Port()) + "\n");
+    const TProgramRun run = RunSend({"--json", "--to-file", list, a});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     const std::vector<std::string> lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), 2u) << run.Out;
     for (const uint16_t port : {one.Port(), two.Port()}) {
-        const std::string line = LineWith(run.Out, {"\"destination\":\"" + At(port) + "\""});
+        const std::string line =
+            LineWith(run.Out, {"\"destination\":\"" + LoopbackAt(port) + "\""});
         EXPECT_EQ(line.rfind("{\"time\":\"", 0), 0u) << line;
         EXPECT_EQ(line.back(), '}') << line;
         EXPECT_NE(line.find("a \\\"quoted\\\".prn\""), std::string::npos) << line;
@@ -193,7 +191,7 @@ TEST(FleetTool, InterruptCancelsEveryPrinterAndReportsEach) {
     Args arguments{KESTROLYN_SEND_BINARY, "--to", ""};
     for (int i = 0; i < 3; ++i) {
         printers.push_back(std::make_unique<TCapturePrinter>(paused));
-        arguments[2] += (i ? "," : "") + At(printers.back()->Port());
+        arguments[2] += (i ? "," : "") + LoopbackAt(printers.back()->Port());
     }
     arguments.push_back(file);
     TChildProcess send(arguments);
@@ -203,7 +201,8 @@ TEST(FleetTool, InterruptCancelsEveryPrinterAndReportsEach) {
     EXPECT_EQ(send.Wait(std::chrono::seconds(30)), 5) << send.Out() << send.Err();
     const std::string out = send.Out();
     for (const auto& printer : printers) {
-        EXPECT_NE(LineWith(out, {At(printer->Port()) + " ", " failed ", "Canceled by user."}), "")
+        EXPECT_NE(
+            LineWith(out, {LoopbackAt(printer->Port()) + " ", " failed ", "Canceled by user."}), "")
             << out;
         printer->SetPaused(false);
         EXPECT_TRUE(printer->WaitForJobs(1));
@@ -227,7 +226,7 @@ TEST(FleetTool, ConcurrentRunsAppendWholeLinesToOneJournal) {
         Args arguments{KESTROLYN_SEND_BINARY, "--journal", journal};
         for (int i = 0; i < 2; ++i) {
             printers.push_back(std::make_unique<TCapturePrinter>());
-            arguments.push_back(At(printers.back()->Port()));
+            arguments.push_back(LoopbackAt(printers.back()->Port()));
         }
         arguments.push_back("--");
         arguments.insert(arguments.end(), files.begin(), files.end());

@@ -2,6 +2,7 @@
 // job's end after it (--confirm), against capture printers on loopback and a terminal line.
 #include "CapturePrinter.h"
 #include "support/ChildProcess.h"
+#include "support/SendProgram.h"
 #include "support/TempDir.h"
 #include "support/TestDevices.h"
 
@@ -16,13 +17,8 @@ const std::string Question = Uel + "@PJL\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n
 // Short bounds, so that a printer that never answers ends a test quickly.
 const std::string QuickAnswers = "KESTROLYN_PJL_WAIT_MS=300";
 
-TProgramRun Send(Args arguments) {
-    arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
-    return RunToEnd(std::move(arguments), {QuickAnswers});
-}
-
-std::string At(const TCapturePrinter& printer) {
-    return "IP:127.0.0.1:" + std::to_string(printer.Port());
+TProgramRun SendQuickly(const Args& arguments) {
+    return RunSend(arguments, {QuickAnswers});
 }
 
 TCaptureOptions AnsweringPjl(const std::string& state) {
@@ -67,10 +63,10 @@ TEST(SendPjl, WithoutTheNewOptionsTheBytesAreTodaysAndWithConfirmTheyAreWrapped)
     TCaptureOptions options = AnsweringPjl("ready");
     options.Pjl.Pages = 3;
     TCapturePrinter printer(options);
-    const TProgramRun plain = Send({At(printer), file});
+    const TProgramRun plain = SendQuickly({LoopbackAt(printer), file});
     EXPECT_EQ(plain.Status, 0) << plain.Err;
     EXPECT_EQ(plain.Err, "");
-    const TProgramRun confirmed = Send({"--confirm", At(printer), file});
+    const TProgramRun confirmed = SendQuickly({"--confirm", LoopbackAt(printer), file});
     EXPECT_EQ(confirmed.Status, 0) << confirmed.Err;
     EXPECT_EQ(confirmed.Err, "kestrolyn-send: printed, 3 pages.\n");
     EXPECT_EQ(confirmed.Out, "");
@@ -99,7 +95,7 @@ TEST(SendPjl, ConfirmWaitsForThisJobsEndAndReportsItsResult) {
         options.Pjl.Result = c.Result;
         options.Pjl.EndDelay = std::chrono::milliseconds(300);
         TCapturePrinter printer(options);
-        const TProgramRun run = Send({"--confirm", "--macro", "7", At(printer)});
+        const TProgramRun run = SendQuickly({"--confirm", "--macro", "7", LoopbackAt(printer)});
         EXPECT_EQ(run.Status, c.Status) << c.Result << ": " << run.Err;
         EXPECT_NE(run.Err.find(c.Err), std::string::npos) << c.Result << ": " << run.Err;
     }
@@ -113,7 +109,8 @@ TEST(SendPjl, APrinterThatDoesNotConfirmLeavesTheJobDeliveredNotConfirmed) {
     closing.Pjl.CloseBeforeEnd = true;
     for (const TCaptureOptions& options : {TCaptureOptions(), closing}) {
         TCapturePrinter printer(options);
-        const TProgramRun run = Send({"--confirm", "--confirm-timeout=1", At(printer), file});
+        const TProgramRun run =
+            SendQuickly({"--confirm", "--confirm-timeout=1", LoopbackAt(printer), file});
         EXPECT_EQ(run.Status, 6) << run.Err;
         EXPECT_EQ(run.Err, "kestrolyn-send: delivered, not confirmed.\n");
         ASSERT_TRUE(printer.WaitForJobs(1));
@@ -145,8 +142,8 @@ TEST(SendPjl, CheckSendsNothingButTheQuestionToAPrinterThatNeedsAttention) {
     for (const auto& c : cases) {
         TCapturePrinter printer(*c.State ? AnsweringPjl(c.State) : TCaptureOptions());
         Args arguments = c.Options;
-        arguments.insert(arguments.end(), {At(printer), file});
-        const TProgramRun run = Send(arguments);
+        arguments.insert(arguments.end(), {LoopbackAt(printer), file});
+        const TProgramRun run = SendQuickly(arguments);
         EXPECT_EQ(run.Status, c.Status) << c.State << ": " << run.Err;
         if (c.Err.empty())
             EXPECT_EQ(run.Err, "") << c.State;
@@ -173,12 +170,12 @@ TEST(SendPjl, StatusPrintsWhatThePrinterAnswered) {
     };
     for (const auto& c : cases) {
         TCapturePrinter printer(*c.State ? AnsweringPjl(c.State) : TCaptureOptions());
-        const TProgramRun run = Send({"--status", At(printer)});
+        const TProgramRun run = SendQuickly({"--status", LoopbackAt(printer)});
         EXPECT_EQ(run.Status, c.Status) << c.State << ": " << run.Err;
         EXPECT_EQ(run.Out, c.Out) << c.State;
         if (!*c.State) {
-            EXPECT_EQ(run.Err,
-                      "kestrolyn-send: " + At(printer) + " did not answer PJL within 0.3 s.\n");
+            EXPECT_EQ(run.Err, "kestrolyn-send: " + LoopbackAt(printer) +
+                                   " did not answer PJL within 0.3 s.\n");
         }
         ASSERT_TRUE(printer.WaitForJobs(1)) << c.State;
         EXPECT_TRUE(printer.Job(0) == Question) << c.State;

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/FullAcceptQueue.h"
 #include "support/PrivateCupsd.h"
+#include "support/SendProgram.h"
 #include "support/TempDir.h"
 
 #include <cstdio>
@@ -22,21 +23,12 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TProgramRun Send(Args arguments, const std::vector<std::string>& environment = {}) {
-    arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
-    return RunToEnd(std::move(arguments), environment);
-}
-
-std::string At(const TCapturePrinter& printer) {
-    return "IP:127.0.0.1:" + std::to_string(printer.Port());
-}
-
 TEST(SendTool, FilesArriveUnchangedOneJobEachInOrder) {
     TTempDir dir;
     TCapturePrinter printer;
     const std::string a = dir.Write("a.prn", PatternBytes(70000, 1));
     const std::string b = dir.Write("b.prn", PatternBytes(1025, 2));
-    const TProgramRun run = Send({At(printer), a, b});
+    const TProgramRun run = RunSend({LoopbackAt(printer), a, b});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, ""); // not a terminal: no progress
     EXPECT_EQ(run.Out, "");
@@ -53,13 +45,13 @@ TEST(SendTool, MacroInvocationArrivesByteForByte) {
     } cases[] = {{"5", 5}, {"$1F", 31}, {"-1", -1}, {"0xFFFFFFFF", -1}};
     for (const auto& c : cases) {
         TCapturePrinter printer;
-        const TProgramRun run = Send({"--macro", c.Text, At(printer)});
+        const TProgramRun run = RunSend({"--macro", c.Text, LoopbackAt(printer)});
         EXPECT_EQ(run.Status, 0) << c.Text << ": " << run.Err;
         ASSERT_TRUE(printer.WaitForJobs(1)) << c.Text;
         EXPECT_EQ(printer.Job(0), MacroInvocation(c.Number)) << c.Text;
     }
     TCapturePrinter printer;
-    ASSERT_EQ(Send({"-m5", At(printer)}).Status, 0);
+    ASSERT_EQ(RunSend({"-m5", LoopbackAt(printer)}).Status, 0);
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_EQ(printer.Job(0), "\x1b%-12345X@PJL ENTER LANGUAGE = PCL\n\x1b"
                               "E\x1b&f5y2X\x1b"
@@ -72,12 +64,12 @@ TEST(SendTool, DevicesTakeTheBytesByTheirNames) {
     const std::string file = dir.Write("a.prn", data);
     // A regular file stands for the device: LPT1 by the environment, or a path named directly.
     const std::string lpt = dir.Write("lpt1", "");
-    const TProgramRun viaName = Send(
+    const TProgramRun viaName = RunSend(
         {"lpt1", file}, {"KESTROLYN_DEVICE_LPT1=" + lpt, "KESTROLYN_DEVICE_LPT2=/nonexistent"});
     EXPECT_EQ(viaName.Status, 0) << viaName.Err;
     EXPECT_EQ(ReadWholeFile(lpt), data);
     const std::string device = dir.Write("device", "");
-    const TProgramRun viaPath = Send({"--macro", "9", "file:" + device});
+    const TProgramRun viaPath = RunSend({"--macro", "9", "file:" + device});
     EXPECT_EQ(viaPath.Status, 0) << viaPath.Err;
     EXPECT_EQ(ReadWholeFile(device), MacroInvocation(9));
 }
@@ -108,8 +100,8 @@ TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
         };
         // No scheduler, so no default printer to take the two FILEs instead.
         const TProgramRun run =
-            Send({withPath(c.Destination), bPath},
-                 {"CUPS_SERVER=" + dir.Path("no-scheduler.sock"), "HOME=" + dir.Path("home")});
+            RunSend({withPath(c.Destination), bPath},
+                    {"CUPS_SERVER=" + dir.Path("no-scheduler.sock"), "HOME=" + dir.Path("home")});
         EXPECT_EQ(run.Status, c.Status) << c.Destination << ": " << run.Err;
         EXPECT_EQ(run.Err, withPath(c.Err)) << c.Destination;
         EXPECT_TRUE(ReadWholeFile(cPath) == (c.Overwritten ? b : PatternBytes(5000, 1)))
@@ -123,7 +115,7 @@ TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
 TEST(SendTool, FileThatIsTheDeviceItselfIsRefused) {
     TTempDir dir;
     const std::string file = dir.Write("a.prn", PatternBytes(70000, 4));
-    const TProgramRun run = Send({"LPT1", file}, {"KESTROLYN_DEVICE_LPT1=" + file});
+    const TProgramRun run = RunSend({"LPT1", file}, {"KESTROLYN_DEVICE_LPT1=" + file});
     EXPECT_EQ(run.Status, 4);
     EXPECT_EQ(run.Err, "kestrolyn-send: Cannot send " + file + " to LPT1 (" + file +
                            "): the file is that device itself, and opening it would empty the "
@@ -135,7 +127,7 @@ TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
     TTempDir dir;
     const std::string file = dir.Write("a.prn", "data");
     TCapturePrinter closed;
-    const std::string closedPort = At(closed);
+    const std::string closedPort = LoopbackAt(closed);
     closed.Stop(); // nothing listens there any more
     const struct {
         Args Arguments;
@@ -165,7 +157,7 @@ TEST(SendTool, EachClassOfFailureHasItsExitStatusAndTheWindowsText) {
          "kestrolyn-send: Error open " + dir.Path("no-such-device") + ". "},
     };
     for (const auto& c : cases) {
-        const TProgramRun run = Send(c.Arguments);
+        const TProgramRun run = RunSend(c.Arguments);
         const std::string line = ::testing::PrintToString(c.Arguments);
         EXPECT_EQ(run.Status, c.Status) << line << ": " << run.Err;
         EXPECT_EQ(run.Out, "") << line;
@@ -183,7 +175,7 @@ TEST(SendTool, EveryFileIsCheckedBeforeTheFirstJob) {
     TCapturePrinter printer;
     const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
     const std::string c = dir.Write("c.prn", PatternBytes(3000, 2));
-    const TProgramRun run = Send({At(printer), a, c, dir.Path("b.prn")});
+    const TProgramRun run = RunSend({LoopbackAt(printer), a, c, dir.Path("b.prn")});
     EXPECT_EQ(run.Status, 3);
     EXPECT_EQ(run.Err, "kestrolyn-send: " + dir.Path("b.prn") + ": File not found.\n");
     // Nothing of the batch went out: the typo is found before a's job.
@@ -198,13 +190,14 @@ TEST(SendTool, FirstFailureStopsTheFilesAfterItAndSaysHowFarTheBatchCame) {
     const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
     const std::string b = dir.Write("b.prn", PatternBytes(300000, 2));
     const std::string c = dir.Write("c.prn", PatternBytes(3000, 3));
-    const TProgramRun run = Send({At(printer), a, b, c});
+    const TProgramRun run = RunSend({LoopbackAt(printer), a, b, c});
     EXPECT_EQ(run.Status, 4);
     const std::string summary = "kestrolyn-send: 1 of 3 files delivered; stopped at " + b + ".\n";
     ASSERT_GE(run.Err.size(), summary.size()) << run.Err;
     EXPECT_EQ(run.Err.substr(run.Err.size() - summary.size()), summary) << run.Err;
     // the printer's error
-    EXPECT_EQ(run.Err.rfind("kestrolyn-send: " + At(printer) + ": Error ", 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.rfind("kestrolyn-send: " + LoopbackAt(printer) + ": Error ", 0), 0u)
+        << run.Err;
     ASSERT_TRUE(printer.WaitForJobs(2));
     EXPECT_EQ(printer.Job(0), ReadWholeFile(a));
     // c's run never starts.
@@ -236,7 +229,7 @@ TEST(SendTool, StandardInputIsReadToItsEndWhileItsWriterPauses) {
     const std::string a = dir.Write("a.prn", PatternBytes(3000, 1));
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), a, "-"}, {}, {{pipe[0], 0}});
+    TChildProcess send({KESTROLYN_SEND_BINARY, LoopbackAt(printer), a, "-"}, {}, {{pipe[0], 0}});
     ::close(pipe[0]);
     // Each piece comes only once the sender has read the one before and found the pipe empty,
     // its writer still there: a pause, not the end.
@@ -257,7 +250,7 @@ TEST(SendTool, ErrorsNameStandardInputAsSuch) {
     TTempDir dir;
     const std::string a = dir.Write("a.prn", "data");
     TCapturePrinter closed;
-    const std::string closedPort = At(closed);
+    const std::string closedPort = LoopbackAt(closed);
     closed.Stop();
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
@@ -274,9 +267,9 @@ TEST(SendTool, ErrorsNameStandardInputAsSuch) {
 }
 
 // A pseudo-terminal of the test's own, as wide as a small window.
-class TPseudoTerminal {
+class TSizedTerminal {
 public:
-    explicit TPseudoTerminal(unsigned short columns) {
+    explicit TSizedTerminal(unsigned short columns) {
         FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
             return;
@@ -284,9 +277,9 @@ public:
         const winsize size{24, columns, 0, 0};
         ::ioctl(FMaster, TIOCSWINSZ, &size);
     }
-    TPseudoTerminal(const TPseudoTerminal&) = delete;
-    TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
-    ~TPseudoTerminal() {
+    TSizedTerminal(const TSizedTerminal&) = delete;
+    TSizedTerminal& operator=(const TSizedTerminal&) = delete;
+    ~TSizedTerminal() {
         CloseSlave();
         if (FReader.joinable())
             FReader.join();
@@ -332,11 +325,11 @@ TEST(SendTool, ProgressFitsANarrowTerminalAndIsErasedAtTheEnd) {
         dir.Write("a-file-with-a-rather-long-name.prn", PatternBytes(400000, 2));
     for (const bool fromPipe : {false, true}) {
         TCapturePrinter printer;
-        TPseudoTerminal terminal(40);
+        TSizedTerminal terminal(40);
         ASSERT_TRUE(terminal.Open());
         int pipe[2];
         ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-        TChildProcess send({KESTROLYN_SEND_BINARY, At(printer), fromPipe ? "-" : file}, {},
+        TChildProcess send({KESTROLYN_SEND_BINARY, LoopbackAt(printer), fromPipe ? "-" : file}, {},
                            {{pipe[0], 0}, {terminal.Slave(), 2}});
         ::close(pipe[0]);
         terminal.StartReading();
@@ -390,8 +383,8 @@ TEST(SendTool, InterruptEndsTheJobLikeCancel) {
         options.KeepBytes = false;
         TCapturePrinter printer(options);
         printer.SetPaused(c.Paused);
-        TChildProcess send(c.Macro ? Args{KESTROLYN_SEND_BINARY, "-m5", At(printer)}
-                                   : Args{KESTROLYN_SEND_BINARY, At(printer), file});
+        TChildProcess send(c.Macro ? Args{KESTROLYN_SEND_BINARY, "-m5", LoopbackAt(printer)}
+                                   : Args{KESTROLYN_SEND_BINARY, LoopbackAt(printer), file});
         for (int i = 0; i < 2000 && printer.ConnectionCount() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(printer.ConnectionCount(), 1u) << c.Name << ": " << send.Err();
@@ -429,7 +422,7 @@ TEST(SendTool, InterruptWhileAMacroWaitsToConnectEndsLikeCancel) {
     TCapturePrinter printer(options);
     TFullAcceptQueue queue(printer.Port());
     ASSERT_TRUE(queue.Full());
-    TChildProcess send({KESTROLYN_SEND_BINARY, "-m5", At(printer)});
+    TChildProcess send({KESTROLYN_SEND_BINARY, "-m5", LoopbackAt(printer)});
     bool waiting = false;
     for (int i = 0; i < 2000 && !waiting; ++i) {
         waiting = ConnectWaitingTo(printer.Port());
@@ -444,7 +437,7 @@ TEST(SendTool, InterruptWhileAMacroWaitsToConnectEndsLikeCancel) {
 }
 
 TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {
-    const TProgramRun run = Send({"--help"});
+    const TProgramRun run = RunSend({"--help"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* text : {"--macro", "-m,", "--list-printers", "-l,", "--quiet", "-q,", "--help",
@@ -455,11 +448,11 @@ TEST(SendTool, HelpDocumentsEveryOptionAndExitStatus) {
         EXPECT_NE(run.Out.find(std::string("\n") + status), std::string::npos) << status;
     // Every option the help names is one the program takes.
     for (const Args& accepted : {Args{"-h"}, Args{"-V"}, Args{"--version"}})
-        EXPECT_EQ(Send(accepted).Status, 0) << accepted.front();
+        EXPECT_EQ(RunSend(accepted).Status, 0) << accepted.front();
 }
 
 TEST(SendTool, VersionIsTheProjectsVersion) {
-    const TProgramRun run = Send({"--version"});
+    const TProgramRun run = RunSend({"--version"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string("kestrolyn-send (Kestrolyn) ") + KestrolynVersion + "\n");
 }
@@ -467,7 +460,7 @@ TEST(SendTool, VersionIsTheProjectsVersion) {
 TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
     TTempDir dir;
     const std::string socket = dir.Path("no-cupsd.sock");
-    const TProgramRun list = Send({"--list-printers"}, {"CUPS_SERVER=" + socket});
+    const TProgramRun list = RunSend({"--list-printers"}, {"CUPS_SERVER=" + socket});
     EXPECT_EQ(list.Status, 4);
     EXPECT_EQ(list.Out, "");
     EXPECT_EQ(list.Err, "kestrolyn-send: Error listing printers. The print scheduler cannot be "
@@ -479,7 +472,7 @@ TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
 // spooler its password prompt.
 TEST(SendTool, NetworkJobLoadsNoSpoolerLibrary) {
     TCapturePrinter printer;
-    const TProgramRun run = Send({"--macro", "5", At(printer)}, {"LD_DEBUG=files"});
+    const TProgramRun run = RunSend({"--macro", "5", LoopbackAt(printer)}, {"LD_DEBUG=files"});
     EXPECT_EQ(run.Status, 0);
     ASSERT_TRUE(printer.WaitForJobs(1));
     // The dynamic loader reports every object it loads.
@@ -528,19 +521,19 @@ TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
     ASSERT_TRUE(cupsd.AddRawQueue("Lab", printer.Port()));
     const std::vector<std::string> env{"CUPS_SERVER=" + cupsd.Socket()};
     for (const char* option : {"--list-printers", "-l"}) {
-        const TProgramRun list = Send({option}, env);
+        const TProgramRun list = RunSend({option}, env);
         EXPECT_EQ(list.Status, 0) << list.Err;
         EXPECT_EQ(list.Out, "Lab\nOffice\n");
     }
 
-    const TProgramRun unknown = Send({"--macro", "5", "spooler:Nowhere"}, env);
+    const TProgramRun unknown = RunSend({"--macro", "5", "spooler:Nowhere"}, env);
     EXPECT_EQ(unknown.Status, 4);
     EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
                            "exist (1801)\n");
 
     TTempDir dir;
     const std::string file = dir.Write("a.prn", PatternBytes(20000, 5));
-    const TProgramRun sent = Send({"spooler:Office", file}, env);
+    const TProgramRun sent = RunSend({"spooler:Office", file}, env);
     EXPECT_EQ(sent.Status, 0) << sent.Err;
     ASSERT_TRUE(printer.WaitForJobs(1, std::chrono::seconds(60)));
     EXPECT_EQ(printer.Job(0), ReadWholeFile(file));

@@ -12,8 +12,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TProgramRun Send(Args arguments, const std::string& scheduler,
-                 std::vector<std::string> environment = {}) {
+TProgramRun SendThrough(Args arguments, const std::string& scheduler,
+                        std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), KESTROLYN_SEND_BINARY);
     environment.push_back("CUPS_SERVER=" + scheduler);
     return RunToEnd(std::move(arguments), environment);
@@ -86,7 +86,7 @@ TEST_F(SpoolerProof, EachJobsRequestIdAndWhatHoldsItAreReported) {
         args.emplace_back("spooler:Office");
         if (args.front() != "--macro")
             args.push_back(FFile);
-        const TProgramRun run = Send(args, cupsd.Socket());
+        const TProgramRun run = SendThrough(args, cupsd.Socket());
         EXPECT_EQ(run.Status, c.Status) << c.What << ": " << run.Err;
         EXPECT_EQ(run.Out, c.Out) << c.What;
         if (c.Setup == TSetUp::Reject) {
@@ -103,7 +103,7 @@ TEST_F(SpoolerProof, ABatchToADisabledQueueIsQueuedWhole) {
     REQUIRE_CUPSD(cupsd);
     ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
     ASSERT_TRUE(cupsd.Disable("Office"));
-    const TProgramRun run = Send({"spooler:Office", FFile, FFile}, cupsd.Socket());
+    const TProgramRun run = SendThrough({"spooler:Office", FFile, FFile}, cupsd.Socket());
     EXPECT_EQ(run.Status, 7) << run.Err;
     EXPECT_EQ(run.Out, "request id is Office-1 (1 file(s))\nrequest id is Office-2 (1 file(s))\n");
     EXPECT_EQ(cupsd.JobCount("Office"), 2);
@@ -135,18 +135,18 @@ TEST_F(SpoolerProof, StatusShowsTheSchedulersWordsAndCheckRefusesAPrinterThatNee
     TPrivateCupsd cupsd;
     REQUIRE_CUPSD(cupsd);
     ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
-    const TProgramRun idle = Send({"--status", "spooler:Office"}, cupsd.Socket());
+    const TProgramRun idle = SendThrough({"--status", "spooler:Office"}, cupsd.Socket());
     EXPECT_EQ(idle.Status, 0) << idle.Err;
     EXPECT_EQ(idle.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
 
     ASSERT_TRUE(cupsd.SetReasons("Office", "media-empty-error"));
     ASSERT_TRUE(cupsd.Disable("Office"));
-    const TProgramRun empty = Send({"--status", "spooler:Office"}, cupsd.Socket());
+    const TProgramRun empty = SendThrough({"--status", "spooler:Office"}, cupsd.Socket());
     EXPECT_EQ(empty.Status, 0) << empty.Err;
     EXPECT_EQ(empty.Out, "printer Office: stopped, accepting jobs\nreasons: media-empty-error, "
                          "paused\nmessage: Paused\nneeds attention: media-empty-error\n");
 
-    const TProgramRun refused = Send({"--check", "spooler:Office", FFile}, cupsd.Socket());
+    const TProgramRun refused = SendThrough({"--check", "spooler:Office", FFile}, cupsd.Socket());
     EXPECT_EQ(refused.Status, 8);
     EXPECT_EQ(refused.Out, "");
     EXPECT_EQ(refused.Err, "kestrolyn-send: The printer Office needs attention "
@@ -154,12 +154,12 @@ TEST_F(SpoolerProof, StatusShowsTheSchedulersWordsAndCheckRefusesAPrinterThatNee
     EXPECT_EQ(cupsd.JobCount("Office"), 0);
 
     const TProgramRun forced =
-        Send({"--check", "--force", "spooler:Office", FFile}, cupsd.Socket());
+        SendThrough({"--check", "--force", "spooler:Office", FFile}, cupsd.Socket());
     EXPECT_EQ(forced.Status, 7) << forced.Err; // sent, and held by the disabled queue
     EXPECT_EQ(forced.Out, "request id is Office-1 (1 file(s))\n");
     EXPECT_EQ(cupsd.JobCount("Office"), 1);
 
-    const TProgramRun unknown = Send({"--status", "spooler:Nowhere"}, cupsd.Socket());
+    const TProgramRun unknown = SendThrough({"--status", "spooler:Nowhere"}, cupsd.Socket());
     EXPECT_EQ(unknown.Status, 4);
     EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
                            "exist (1801)\n");
@@ -173,20 +173,21 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     ASSERT_TRUE(cupsd.AddRawQueue("Office", FPrinter.Port()));
     ASSERT_TRUE(cupsd.AddRawQueue("Lab", FPrinter.Port()));
     const std::string home = "HOME=" + FDir.Path("home");
-    const TProgramRun none = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    const TProgramRun none = SendThrough({"spooler:", FFile}, cupsd.Socket(), {home});
     EXPECT_EQ(none.Status, 4);
     EXPECT_EQ(none.Err, "kestrolyn-send: Error GetDefaultPrinter. No default printer is set "
                         "(1801)\n");
     EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
 
     ASSERT_TRUE(cupsd.SetDefault("Office"));
-    const TProgramRun scheduler = Send({"spooler:", FFile}, cupsd.Socket(), {home});
+    const TProgramRun scheduler = SendThrough({"spooler:", FFile}, cupsd.Socket(), {home});
     EXPECT_EQ(scheduler.Status, 0) << scheduler.Err;
     EXPECT_EQ(scheduler.Out, "request id is Office-1 (1 file(s))\n");
-    const TProgramRun printer = Send({"spooler:", FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
+    const TProgramRun printer =
+        SendThrough({"spooler:", FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
     EXPECT_EQ(printer.Status, 0) << printer.Err;
     EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
-    const TProgramRun status = Send({"--status", "spooler:"}, cupsd.Socket(), {home});
+    const TProgramRun status = SendThrough({"--status", "spooler:"}, cupsd.Socket(), {home});
     EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
 }
 
@@ -198,7 +199,7 @@ TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
     const std::string second = FDir.Write("b.prn", PatternBytes(100, 2));
     const std::string home = "HOME=" + FDir.Path("home");
     // No default: the first FILE is a DESTINATION refused, as it always was.
-    const TProgramRun none = Send({FFile, second}, cupsd.Socket(), {home});
+    const TProgramRun none = SendThrough({FFile, second}, cupsd.Socket(), {home});
     EXPECT_EQ(none.Status, 2);
     EXPECT_EQ(none.Err, "kestrolyn-send: DESTINATION '" + FFile +
                             "' is an existing file, not a printer (to write into it, give it as "
@@ -207,16 +208,16 @@ TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
     EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
     EXPECT_EQ(ReadWholeFile(FFile), PatternBytes(3000, 7));
 
-    const TProgramRun printer = Send({FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
+    const TProgramRun printer = SendThrough({FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
     EXPECT_EQ(printer.Status, 0) << printer.Err;
     EXPECT_EQ(printer.Out, "request id is Lab-1 (1 file(s))\n");
     ASSERT_TRUE(cupsd.SetDefault("Office"));
-    const TProgramRun scheduler = Send({FFile, second}, cupsd.Socket(), {home});
+    const TProgramRun scheduler = SendThrough({FFile, second}, cupsd.Socket(), {home});
     EXPECT_EQ(scheduler.Status, 0) << scheduler.Err;
     EXPECT_EQ(scheduler.Out, "request id is Office-2 (1 file(s))\nrequest id is Office-3 (1 "
                              "file(s))\n");
     // A later operand that is no regular file keeps the first one a DESTINATION.
-    const TProgramRun mixed = Send({FFile, "-"}, cupsd.Socket(), {home});
+    const TProgramRun mixed = SendThrough({FFile, "-"}, cupsd.Socket(), {home});
     EXPECT_EQ(mixed.Status, 2);
     EXPECT_EQ(cupsd.JobCount("Office"), 2);
 }

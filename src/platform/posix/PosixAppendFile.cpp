@@ -14,7 +14,7 @@
 
 namespace {
 
-int Fd(intptr_t handle) {
+int Descriptor(intptr_t handle) {
     return static_cast<int>(handle);
 }
 
@@ -50,7 +50,7 @@ void TAppendFile::Open(const std::string& name) {
 }
 
 void TAppendFile::Append(const std::string& bytes, std::chrono::milliseconds lockBound) {
-    const int fd = Fd(FHandle);
+    const int fd = Descriptor(FHandle);
     LockExclusive(fd, lockBound);
     // One write for the whole line; a regular file takes it all unless the disk is full.
     ssize_t written = 0;
@@ -67,6 +67,6 @@ void TAppendFile::Append(const std::string& bytes, std::chrono::milliseconds loc
 
 void TAppendFile::Close() noexcept {
     if (FHandle != -1)
-        ::close(Fd(FHandle));
+        ::close(Descriptor(FHandle));
     FHandle = -1;
 }
