@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "Version.h"
+#include "controls/EditableCombo.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -45,7 +46,7 @@ QWidget* NewPage(QTabWidget* control, const char* name, const char* caption) {
 QComboBox* NewCombo(QWidget* parent, const char* name) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
-    combo->setEditable(true);
+    MakeEditable(*combo);
     // Only the recent-list operations change the items, never the Enter key.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(PlainComboDropDownCount);
