@@ -83,7 +83,9 @@ void TForm1::BuildFromDescription() {
         text->setObjectName(QLatin1String(name));
         text->setTextFormat(Qt::RichText);
         text->move(Scaled(left), Scaled(top));
-        text->adjustSize(); // auto-sized: never clipped, whatever the font
+        // Auto-sized, never clipped whatever the font: Qt sizes a widget that nobody resized to
+        // its size hint when it first shows it. Measured here, the labels of the pages not shown
+        // at start would lay their rich text out before the first frame for nothing.
         return text;
     };
 
