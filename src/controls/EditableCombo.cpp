@@ -27,10 +27,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn:
+            BuildCompleter(true);
+            break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::InputMethod:
-            BuildCompleter();
+            BuildCompleter(false);
             break;
         default:
             break;
@@ -39,7 +41,7 @@ protected:
     }
 
 private:
-    void BuildCompleter() {
+    void BuildCompleter(bool focusArriving) {
         FCombo.removeEventFilter(this);
         QLineEdit* edit = FCombo.lineEdit();
         if (edit != nullptr) {
@@ -51,10 +53,10 @@ private:
                 completer->setCompletionPrefix(standIn->completionPrefix());
             // Replaces the stand-in, which the line edit owns and deletes.
             FCombo.setCompleter(completer);
-            // A line edit connects its completer when it gets the focus, and once more when it
-            // is handed one while focused. Here the focus is arriving: its own handler runs
-            // next, and it must connect the completer once, as it does for Qt's own.
-            if (edit->hasFocus())
+            // Handed a completer while it counts as focused, a line edit connects it at once;
+            // when the focus is arriving, its focus-in handler, which runs next, connects it
+            // again. Once is what Qt's own completer gets.
+            if (focusArriving && edit->hasFocus())
                 QObject::disconnect(completer, nullptr, edit, nullptr);
         }
         deleteLater();
