@@ -1,5 +1,7 @@
 #include "FileNameEdit.h"
 
+#include "EditableCombo.h"
+
 #include <QIcon>
 #include <QImageReader>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ TCustomEditGlyph::TCustomEditGlyph(QWidget* owner) : QFrame(owner) {
     FComboBox = new TMaintainedComboBox(this);
     FComboBox->setObjectName(QStringLiteral("ComboBox"));
     // An editable drop-down list whose items only the host changes.
-    FComboBox->setEditable(true);
+    MakeEditable(*FComboBox);
     FComboBox->setInsertPolicy(QComboBox::NoInsert);
     FComboBox->setMaxVisibleItems(ComboDropDownCount);
     // Only what the user does is a change: typing, or picking an item.

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "Version.h"
+#include "controls/EditableCombo.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -45,7 +46,7 @@ QWidget* NewPage(QTabWidget* control, const char* name, const char* caption) {
 QComboBox* NewCombo(QWidget* parent, const char* name) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
-    combo->setEditable(true);
+    MakeEditable(*combo);
     // Only the recent-list operations change the items, never the Enter key.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(PlainComboDropDownCount);
@@ -82,7 +83,9 @@ void TForm1::BuildFromDescription() {
         text->setObjectName(QLatin1String(name));
         text->setTextFormat(Qt::RichText);
         text->move(Scaled(left), Scaled(top));
-        text->adjustSize(); // auto-sized: never clipped, whatever the font
+        // Auto-sized, never clipped whatever the font: Qt sizes a widget that nobody resized to
+        // its size hint when it first shows it. Measured here, the labels of the pages not shown
+        // at start would lay their rich text out before the first frame for nothing.
         return text;
     };
 

@@ -256,6 +256,29 @@ TEST_F(MainWindowTest, ErrorBoxAddsAFullStopOnlyAfterLaterCharacters) {
 
 namespace {
 
+// Every label on every page fits its text by the time the page shows it, whichever page was
+// shown first.
+TEST_F(MainWindowTest, LabelsFitTheirTextOnEveryPage) {
+    TScriptedSpooler spooler;
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    int labels = 0;
+    for (QTabWidget* pages :
+         {w.JobSelectPageControl, static_cast<QTabWidget*>(w.PrinterSelectPageControl)}) {
+        for (int i = 0; i < pages->count(); ++i) {
+            if (!pages->isTabVisible(i))
+                continue;
+            pages->setCurrentIndex(i);
+            for (const QLabel* label : pages->widget(i)->findChildren<QLabel*>()) {
+                ASSERT_TRUE(label->isVisible()) << label->objectName().toStdString();
+                EXPECT_EQ(label->size(), label->sizeHint()) << label->objectName().toStdString();
+                ++labels;
+            }
+        }
+    }
+    EXPECT_EQ(labels, 5);
+}
+
 TEST_F(MainWindowTest, HiddenPrinterPageCanNeverBecomeActive) {
     TScriptedSpooler spooler;
     TForm1& w = NewWindow();
