@@ -13,10 +13,10 @@
 # gives each stage's time and processor time, so that a slow stage is seen.
 #
 # Most of a file's compile goes to the headers it includes (Qt's, GoogleTest's, the standard
-# library's), so the sanitizer builds and clang-tidy take each target's sources in batches, one
-# file that includes several (a unity build), and pay for those headers once a batch. The plain
-# build, the one a user makes, still compiles file by file: each file must build on its own
-# includes.
+# library's), so the sanitizer builds and clang-tidy take each target's sources as one file that
+# includes them all (a unity build), and pay for those headers once a target; the tests are
+# built so in every build. The plain build, the one a user makes, still compiles the program's
+# own files one by one: each must build on its own includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,6 +25,8 @@ rm -rf "$logs"
 mkdir -p "$logs"
 # Every build of the tests: warnings are errors, and line tables are the only debug information.
 common=(-G Ninja -DKESTROLYN_WERROR=ON -DKESTROLYN_LINE_TABLES=ON)
+# Every target one batch (a unity build, see above).
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0)
 
 # stage NAME COMMAND...: runs the command with its output in build-logs/NAME.log and records its
 # time, its processor time (of every process it waited for) and its exit status. Run it in a
@@ -79,7 +81,7 @@ fuzz_build() {
 # configured, never built: the checks need no generated file.
 tidy_unity() {
     cmake -S . -B build-tidy "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_UNITY_BUILD=ON >/dev/null &&
+        "${unity[@]}" >/dev/null &&
         scripts/tidy.sh build-tidy src tests tools bench
 }
 
@@ -90,14 +92,14 @@ tidy_unity() {
 # not stop the others; the lane fails at its end.
 builds() {
     local failed=0
-    (stage sanitized-build build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
+    (stage sanitized-build build_suite build-asan -DCMAKE_BUILD_TYPE=Debug "${unity[@]}" \
         -DKESTROLYN_SANITIZE=ON -DKESTROLYN_BENCH=OFF) >&2 && echo sanitized || failed=1
     # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
     # look-up of printers, the scheduler's off-thread connect, a fleet's workers, and the
     # contract suites of the platform seams (the look-up, the scheduler, and their stages' own
     # readers and writers).
     (TARGETS="platform_tests ports_tests destinations_tests jobs_tests" stage tsan-build \
-        build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
+        build_suite build-tsan -DCMAKE_BUILD_TYPE=Debug "${unity[@]}" \
         -DKESTROLYN_TSAN=ON -DKESTROLYN_BENCH=OFF) >&2 && echo tsan || failed=1
     (KESTROLYN_STAGE_SERVER=$PWD/build/tests/wine-stage stage windows-build \
         scripts/test-windows.sh build) >&2 && echo windows || failed=1
@@ -123,7 +125,7 @@ background() {
     shift
     exec setsid nice -n "$niceness" bash -c \
         "$(declare -f stage build_suite test_suite fuzz_build tidy_unity builds
-            declare -p logs jobs common)
+            declare -p logs jobs common unity)
          $*"
 }
 
@@ -133,6 +135,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 total=$SECONDS
 (stage checks checks) || failed=1
+# clang-tidy needs minutes of processor time and no build: it takes what the builds and the
+# tests leave, from the start.
+background 19 "(stage clang-tidy tidy_unity)" &
+tidy_pid=$!
+trap 'kill -- -"$tidy_pid" 2>/dev/null || true' EXIT
 # The plain build also makes the Windows stage's native stage server (not part of all).
 (TARGETS="all wine-stage" stage plain-build build_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo) ||
     failed=1
@@ -140,9 +147,6 @@ if ((failed)); then
     echo "make test: the checks or the plain build failed; no test was run" >&2
     exit 1
 fi
-# clang-tidy needs many minutes of processor time: it takes what the builds and tests leave.
-background 19 "(stage clang-tidy tidy_unity)" &
-tidy_pid=$!
 exec {lane}< <(background 10 builds)
 lane_pid=$!
 trap 'kill -- -"$tidy_pid" -"$lane_pid" 2>/dev/null || true' EXIT
