@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/RequireStage.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -176,11 +177,4 @@ private:
 };
 
 // The CUPS tests skip themselves where no scheduler can run, except on CI, where they fail.
-#define REQUIRE_CUPSD(cupsd)                                                                       \
-    do {                                                                                           \
-        if (!(cupsd).Problem().empty()) {                                                          \
-            if (std::getenv("CI"))                                                                 \
-                FAIL() << (cupsd).Problem();                                                       \
-            GTEST_SKIP() << (cupsd).Problem();                                                     \
-        }                                                                                          \
-    } while (0)
+#define REQUIRE_CUPSD(cupsd) REQUIRE_STAGE(cupsd)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/RequireStage.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -101,11 +102,4 @@ private:
 };
 
 // The login tests skip where no test user can be made, except on CI, where they fail.
-#define REQUIRE_SCHEDULER_USER(user)                                                               \
-    do {                                                                                           \
-        if (!(user).Problem().empty()) {                                                           \
-            if (std::getenv("CI"))                                                                 \
-                FAIL() << (user).Problem();                                                        \
-            GTEST_SKIP() << (user).Problem();                                                      \
-        }                                                                                          \
-    } while (0)
+#define REQUIRE_SCHEDULER_USER(user) REQUIRE_STAGE(user)
