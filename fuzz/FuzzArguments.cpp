@@ -1,7 +1,7 @@
 // The start-up argument walk with random argument vectors (separated by zero bytes): it never
 // reads outside the arguments, prints only with an address set, and does what a plain model
 // of the rules says.
-#include "jobs/StartupArguments.h"
+#include "app/StartupArguments.h"
 
 #include <cstdlib>
 #include <string>

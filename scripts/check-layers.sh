@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes a header of a layer above its own. The layers, from the
-# bottom: platform <- ports <- destinations <- jobs <- ui and controls <- main.cpp. Each may
+# bottom: platform <- ports <- destinations <- jobs <- app <- ui and controls <- main.cpp. Each may
 # include its own headers and those of the layers below it, nothing else of src/.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -9,9 +9,10 @@ declare -A below=(
     [ports]="platform"
     [destinations]="platform ports"
     [jobs]="platform ports destinations"
+    [app]="platform ports destinations jobs"
     [controls]="platform ports destinations jobs"
-    [ui]="platform ports destinations jobs controls"
-    [.]="platform ports destinations jobs controls ui"
+    [ui]="platform ports destinations jobs app controls"
+    [.]="platform ports destinations jobs app controls ui"
 )
 src=$(pwd)
 failed=0

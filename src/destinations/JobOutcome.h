@@ -22,4 +22,7 @@ struct TJobOutcome {
     std::string Detail;
     int Pages = -1;     // the pages the printer reported for a printed job; -1: not reported
     uint32_t JobId = 0; // the spooler's job number; 0: none
+    // The scheduler reported the job completed, the confirmation asked of a spooler printer (a
+    // printer's own END makes a job Printed instead).
+    bool Confirmed = false;
 };

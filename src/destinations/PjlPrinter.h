@@ -2,31 +2,15 @@
 
 #include "ForwardingDestination.h"
 #include "PrinterIP.h"
+#include "Proof.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
-// A printer that reports a state a person must clear first (paper out, a jam, an open door,
-// off-line): the job was not sent. The message says what the printer reported.
-class EPrinterNeedsAttention : public EPrinterError {
-public:
-    using EPrinterError::EPrinterError;
-};
-
-struct TPjlPrinterOptions {
-    // Ask the printer's state when it opens; one that needs attention is not sent to...
-    bool Check = false;
-    // ...unless forced.
-    bool Force = false;
-    // Send the job inside a PJL job with job status on, and wait for the printer's END.
-    bool Confirm = false;
-    std::chrono::milliseconds AnswerLimit{5000};    // for the state
-    std::chrono::milliseconds ConfirmLimit{120000}; // for the END
-    // Told what the user should know when the job goes on anyway (no answer, forced).
-    std::function<void(const std::string&)> Notice;
-};
+// What a PJL printer is asked around the job; OnSpooled is for spooler printers alone.
+using TPjlPrinterOptions = TProofOptions;
 
 // A port destination that talks PJL with the printer around the job. The job's own bytes pass
 // unchanged; with Confirm, they go between

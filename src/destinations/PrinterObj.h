@@ -13,6 +13,13 @@ public:
     using Exception::Exception;
 };
 
+// A printer that reports a state a person must clear first (paper out, a jam, an open door,
+// off-line): the job was not sent. The message says what the printer reported.
+class EPrinterNeedsAttention : public EPrinterError {
+public:
+    using EPrinterError::EPrinterError;
+};
+
 // Where the bytes of a print job go. A caller whose Open gave true ends it with Close after a
 // job that went through, or with Abort after one that failed; freeing alone does not close.
 class TPrinterObj {

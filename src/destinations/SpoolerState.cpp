@@ -59,7 +59,7 @@ public:
             // A release has nothing to report.
         }
     }
-    TPrinterHandle Handle() const { return FHandle; }
+    TPrinterHandle PrinterHandle() const { return FHandle; }
     // A question the user gave up is the cancel asked for; any other failure names the printer.
     [[noreturn]] void Failed(const std::string& operation) const {
         if (SpoolerApi().GetLastError() == ERROR_OPERATION_ABORTED)
@@ -190,7 +190,7 @@ TSpoolVerdict AwaitSpooledJob(const std::string& printer, uint32_t jobId,
     TSpoolVerdict verdict;
     for (;;) {
         TSpoolJobStatus job;
-        if (!spooler.GetJobA(asked.Handle(), jobId, job)) {
+        if (!spooler.GetJobA(asked.PrinterHandle(), jobId, job)) {
             if (spooler.GetLastError() != ERROR_INVALID_PARAMETER)
                 asked.Failed("GetJob");
             // Gone from the spooler's list (on Windows, printed and removed, or deleted): the
@@ -206,7 +206,7 @@ TSpoolVerdict AwaitSpooledJob(const std::string& printer, uint32_t jobId,
                         job.State == TSpoolJobState::Aborted;
         if (verdict.Ended || limit.Expired()) {
             TSpoolPrinterStatus state;
-            if (!spooler.GetPrinterA(asked.Handle(), state))
+            if (!spooler.GetPrinterA(asked.PrinterHandle(), state))
                 asked.Failed("GetPrinter");
             verdict.Outcome = JudgeSpooledJob(jobId, job, state);
             // Still waiting for its turn at the bound: the scheduler holds it.
@@ -224,7 +224,7 @@ TSpoolVerdict AwaitSpooledJob(const std::string& printer, uint32_t jobId,
 TSpoolPrinterStatus SpoolerPrinterStatus(const std::string& printer) {
     const TAskedPrinter asked(printer);
     TSpoolPrinterStatus status;
-    if (!SpoolerApi().GetPrinterA(asked.Handle(), status))
+    if (!SpoolerApi().GetPrinterA(asked.PrinterHandle(), status))
         asked.Failed("GetPrinter");
     return status;
 }

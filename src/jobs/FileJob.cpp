@@ -1,6 +1,5 @@
 #include "FileJob.h"
 
-#include "JobWindow.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/UntypedFile.h"
@@ -18,7 +17,7 @@ int Percentage(int64_t total, int64_t size) {
 
 // The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
 // up asks, as after a Write, and the read goes on unless the cancel is confirmed.
-int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window,
+int32_t ReadBlock(TUntypedFile& file, char* block, IJobObserver& observer,
                   const TPrinterObj& destination) {
     for (;;) {
         try {
@@ -27,18 +26,18 @@ int32_t ReadBlock(TUntypedFile& file, char* block, TJobWindow& window,
             if (e.ErrorCode() != ERROR_OPERATION_ABORTED)
                 throw;
         }
-        HonourCancel(window, destination.PrinterState());
+        HonourCancel(observer, destination.PrinterState());
     }
 }
 
 // What the destination gathered goes out before the job may wait for its input: a printer fed
 // by a pipe whose writer pauses gets every byte read so far, not when the next ones come.
-void FlushBeforeWaiting(TPrinterObj& destination, TJobWindow& window) {
+void FlushBeforeWaiting(TPrinterObj& destination, IJobObserver& observer) {
     while (!destination.Flush())
-        HonourCancel(window, destination.PrinterState());
+        HonourCancel(observer, destination.PrinterState());
 }
 
-void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window) {
+void SendBlocks(TPrinterObj& destination, TUntypedFile& file, IJobObserver& observer) {
     const int64_t size = file.Size();
     int64_t total = 0;
     char block[FileJobBlockSize];
@@ -46,8 +45,8 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
     for (;;) {
         if (file.Buffered() == 0)
-            FlushBeforeWaiting(destination, window);
-        const int32_t n = ReadBlock(file, block, window, destination);
+            FlushBeforeWaiting(destination, observer);
+        const int32_t n = ReadBlock(file, block, observer, destination);
         if (n == 0)
             break;
         for (int32_t taken = 0; taken < n;) {
@@ -57,27 +56,27 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TJobWindow& window
             done = std::clamp(done, 0, n - taken);
             taken += done;
             total += done;
-            window.SetProgress(Percentage(total, size));
-            window.ProcessMessages();
-            HonourCancel(window, destination.PrinterState());
+            observer.BytesTaken(done);
+            observer.SetProgress(Percentage(total, size));
+            observer.ProcessMessages();
+            HonourCancel(observer, destination.PrinterState());
         }
     }
 }
 
 } // namespace
 
-void SendFile(TPrinterObj& destination, const std::string& fileName,
+void SendFile(TPrinterObj& destination, const std::string& fileName, IJobObserver& observer,
               std::chrono::milliseconds stallBound) {
-    TJobWindow& window = *MainJobWindow();
     TUntypedFile file(stallBound);
     file.Open(fileName);
     try {
-        SendBlocks(destination, file, window);
+        SendBlocks(destination, file, observer);
     } catch (...) {
         file.Close();
-        window.SetProgress(0);
+        observer.SetProgress(0);
         throw;
     }
     file.Close();
-    window.SetProgress(0);
+    observer.SetProgress(0);
 }

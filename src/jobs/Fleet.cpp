@@ -1,6 +1,7 @@
 #include "Fleet.h"
 
 #include "PrintRun.h"
+#include "destinations/DestinationFactory.h"
 #include "destinations/ForwardingDestination.h"
 #include "platform/Sha256.h"
 #include "platform/Waits.h"
@@ -14,37 +15,21 @@
 
 namespace {
 
-// The window of a worker: the selection is the job, there is no one to show progress to and no
-// message loop, and the fleet's cancel is the only one, confirmed by whoever asked for it. A
-// run's reset of the cancel flag does not reach the fleet: one printer's new job must not undo
-// a cancel of all.
-class TWorkerWindow final : public TJobWindow {
+// The observer of a worker's jobs: there is no one to show progress to and no message loop, and
+// the fleet's cancel is the only one, confirmed by whoever asked for it. A run's reset of the
+// cancel flag does not reach the fleet: one printer's new job must not undo a cancel of all.
+class TWorkerObserver final : public IJobObserver {
 public:
-    TWorkerWindow(const TFleetJob& job, const std::atomic<bool>& cancel)
-        : FJob(job), FCancel(cancel) {
-        SetMainJobWindow(this);
-    }
-    TWorkerWindow(const TWorkerWindow&) = delete;
-    TWorkerWindow& operator=(const TWorkerWindow&) = delete;
-    ~TWorkerWindow() override { SetMainJobWindow(nullptr); }
+    explicit TWorkerObserver(const std::atomic<bool>& cancel) : FCancel(cancel) {}
 
-    TPrinterPage ActivePrinterPage() const override { return TPrinterPage::MultiPrinter; }
-    TJobPage ActiveJobPage() const override { return FJob.Page; }
-    std::string WindowsPrinterName() const override { return {}; }
-    std::string IpAddress() const override { return {}; }
-    int LptIndex() const override { return -1; }
-    std::string MacroText() const override { return FJob.MacroText; }
-    std::string FileNameToPrint() const override { return FJob.FileName; }
-    void EnterBusyState() override {}
-    void LeaveBusyState() noexcept override {}
+    void SetProgress(int /*percent*/) override {}
+    void BytesTaken(int32_t /*count*/) override {}
+    void ProcessMessages() override {}
     bool CancelRequested() const override { return FCancel; }
     void SetCancelRequested(bool /*requested*/) override {}
-    void SetProgress(int /*percent*/) override {}
-    void ProcessMessages() override {}
     bool ConfirmCancel() override { return FCancel; }
 
 private:
-    const TFleetJob& FJob;
     const std::atomic<bool>& FCancel;
 };
 
@@ -109,10 +94,6 @@ TFleetResult NotSent(std::string error, bool hashed) {
 }
 
 } // namespace
-
-std::string TFleetJob::Name() const {
-    return Page == TJobPage::PrintFile ? FileName : "macro " + MacroText;
-}
 
 TFleet::TFleet(TFleetPlan plan) : FPlan(std::move(plan)) {
     FPlan.Parallel = std::max<size_t>(FPlan.Parallel, 1);
@@ -203,8 +184,8 @@ void TFleet::ServePrinter(const std::vector<size_t>& listings) {
 
 TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     TFleetResult result;
-    const TFleetJob& what = FPlan.Jobs[job];
-    if (what.Page == TJobPage::PrintFile) {
+    const TJobSpec& what = FPlan.Jobs[job];
+    if (what.Kind == TJobSpec::TKind::File) {
         std::error_code error;
         const uintmax_t size = std::filesystem::file_size(what.FileName, error);
         if (!error)
@@ -214,11 +195,11 @@ TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     tally.Hashing = FPlan.HashBytes;
     const auto start = std::chrono::steady_clock::now();
     try {
-        TWorkerWindow window(what, FCancel);
-        std::unique_ptr<TPrinterObj> made = FPlan.MakeDestination(destination);
+        TWorkerObserver observer(FCancel);
+        std::unique_ptr<TPrinterObj> made = MakeDestination(destination);
         std::unique_ptr<TPrinterObj> tallied =
             made ? std::make_unique<TTallyingDestination>(std::move(made), tally) : nullptr;
-        const std::optional<TJobOutcome> outcome = RunPrintJob(window, std::move(tallied));
+        const std::optional<TJobOutcome> outcome = RunPrint(what, std::move(tallied), observer);
         if (!outcome)
             throw EPrinterError("Cannot open the printer " + FPlan.Destinations[destination]);
         result.Outcome = *outcome;
@@ -243,6 +224,14 @@ TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     result.Time = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return result;
+}
+
+std::unique_ptr<TPrinterObj> TFleet::MakeDestination(size_t destination) const {
+    if (FPlan.MakeDestination)
+        return FPlan.MakeDestination(destination);
+    if (!FPlan.Targets.empty())
+        return CreateDestination(FPlan.Targets.at(destination), FPlan.Proof);
+    return CreateDestination(ParseDestination(FPlan.Destinations[destination]), FPlan.Proof);
 }
 
 void TFleet::Finish(TFleetResult result) {

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "JobWindow.h"
+#include "JobSpec.h"
+#include "destinations/DestinationSpec.h"
 #include "destinations/PrinterObj.h"
+#include "destinations/Proof.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,21 +20,12 @@
 // link busy, few enough that its descriptors and threads stay modest.
 constexpr size_t DefaultFleetParallel = 8;
 
-// One job of a fleet: a file, or the invocation of a macro.
-struct TFleetJob {
-    TJobPage Page = TJobPage::PrintFile;
-    std::string FileName;  // PrintFile
-    std::string MacroText; // InvokeMacro; converted only once the destination is open
-    // The file's name, or "macro N".
-    std::string Name() const;
-};
-
 // What one job did at one destination.
 struct TFleetResult {
     size_t DestinationIndex = 0;
     size_t JobIndex = 0;
     std::string Destination; // as the caller named it
-    TFleetJob Job;
+    TJobSpec Job;
     // The grade the destination's Close proved; Failed when the job did not go through.
     TJobGrade Grade = TJobGrade::Failed;
     TJobOutcome Outcome;
@@ -48,12 +41,16 @@ struct TFleetResult {
     std::exception_ptr Exception;
 };
 
-// What a fleet is to do. The factory builds the destination of a run from the index of its
-// name; it runs on a worker's thread, as does OnResult, which the fleet calls for one result
-// at a time, as each job ends.
+// What a fleet is to do. Each destination's run is built by the one destination factory from
+// Targets (or, without them, from each name parsed as typed), with the proof asked for, as a run
+// to one destination would be; MakeDestination, when set, builds them instead. It runs on a
+// worker's thread, as does OnResult, which the fleet calls for one result at a time, as each job
+// ends.
 struct TFleetPlan {
-    std::vector<std::string> Destinations;
-    std::vector<TFleetJob> Jobs;
+    std::vector<std::string> Destinations; // the names, as the reports give them
+    std::vector<TDestinationSpec> Targets; // empty, or one for each name
+    TProofOptions Proof;
+    std::vector<TJobSpec> Jobs;
     size_t Parallel = DefaultFleetParallel;
     // Whether the results carry the SHA-256 of each job's bytes: hashing costs a core's time
     // per few hundred megabytes, which a run that reports no hash need not spend.
@@ -90,6 +87,7 @@ private:
     void Serve();
     void ServePrinter(const std::vector<size_t>& listings);
     TFleetResult RunJob(size_t destination, size_t job);
+    std::unique_ptr<TPrinterObj> MakeDestination(size_t destination) const;
     void Finish(TFleetResult result);
 
     TFleetPlan FPlan;

@@ -99,12 +99,12 @@ std::string IsoUtcTime(std::chrono::system_clock::time_point moment) {
 }
 
 std::string FleetResultJson(const TFleetResult& result) {
-    const bool file = result.Job.Page == TJobPage::PrintFile;
+    const bool file = !result.Job.IsMacro();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(result.Time.count()) / 1000);
     std::string json = "{\"time\":" + JsonString(IsoUtcTime(result.Finished));
     json += ",\"destination\":" + JsonString(result.Destination);
-    json += ",\"file\":" + (file ? JsonString(result.Job.FileName) : "null");
+    json += ",\"file\":" + (file ? JsonString(result.Job.Name()) : "null");
     json += ",\"macro\":" + (file ? "null" : JsonString(result.Job.MacroText));
     json += ",\"size\":" + (result.Size < 0 ? "null" : std::to_string(result.Size));
     json += ",\"bytes\":" + std::to_string(result.Bytes);

@@ -2,26 +2,20 @@
 
 #include "FileJob.h"
 #include "MacroJob.h"
-#include "destinations/PrinterIP.h"
-#include "destinations/PrinterWindows.h"
+#include "destinations/DestinationFactory.h"
 #include "platform/Exceptions.h"
 #include "platform/StrToInt.h"
 #include "platform/Waits.h"
 
-const char* const LptPortNames[2] = {"LPT1", "LPT2"};
-
 namespace {
 
-void RunJob(const TJobWindow& window, TPrinterObj& destination) {
-    switch (window.ActiveJobPage()) {
-    case TJobPage::PrintFile:
-        SendFile(destination, window.FileNameToPrint());
-        break;
-    case TJobPage::InvokeMacro:
+void RunJob(const TJobSpec& job, TPrinterObj& destination, IJobObserver& observer) {
+    if (job.IsMacro()) {
         // Converted only now, with the destination already open.
-        SendMacro(destination, StrToInt(window.MacroText()));
-        break;
+        SendMacro(destination, StrToInt(job.MacroText), &observer);
+        return;
     }
+    SendFile(destination, job.FileName, observer);
 }
 
 // While the destination opens or confirms delivery there is no Write after which to ask about
@@ -30,8 +24,8 @@ void RunJob(const TJobWindow& window, TPrinterObj& destination) {
 // there; No lets the wait go on where it was, Yes gives it up.
 class TCancelQuestionHook {
 public:
-    explicit TCancelQuestionHook(TJobWindow& window)
-        : FWindow(window), FOuter(SetWaitHook([this] { return Round(); })) {}
+    explicit TCancelQuestionHook(IJobObserver& observer)
+        : FObserver(observer), FOuter(SetWaitHook([this] { return Round(); })) {}
     TCancelQuestionHook(const TCancelQuestionHook&) = delete;
     TCancelQuestionHook& operator=(const TCancelQuestionHook&) = delete;
     ~TCancelQuestionHook() { SetWaitHook(std::move(FOuter)); }
@@ -41,93 +35,62 @@ private:
         const TWaitVerdict verdict = FOuter ? FOuter() : TWaitVerdict::Continue;
         // A wait that runs while the question is up (a handler of the box's message loop) gets
         // the outer hook's verdict: the question is asked once.
-        if (verdict == TWaitVerdict::Continue || FAsking || !FWindow.CancelRequested())
+        if (verdict == TWaitVerdict::Continue || FAsking || !FObserver.CancelRequested())
             return verdict;
         FAsking = true;
-        const bool yes = FWindow.ConfirmCancel();
+        const bool yes = FObserver.ConfirmCancel();
         FAsking = false;
         if (yes)
             return TWaitVerdict::Abandon;
-        FWindow.SetCancelRequested(false);
+        FObserver.SetCancelRequested(false);
         return TWaitVerdict::Continue;
     }
 
-    TJobWindow& FWindow;
+    IJobObserver& FObserver;
     TWaitHook FOuter;
     bool FAsking = false;
 };
 
 // A wait on the destination that the user gave up (Cancel pressed and confirmed while it opened
 // or took the last bytes) is the cancel it was asked for, whatever the wait's own error says.
-template <typename TStep> void CancellableStep(TJobWindow& window, TStep step) {
-    const TCancelQuestionHook question(window);
+template <typename TStep> void CancellableStep(IJobObserver& observer, TStep step) {
+    const TCancelQuestionHook question(observer);
     try {
         step();
     } catch (...) {
-        if (window.CancelRequested())
+        if (observer.CancelRequested())
             throw Exception("Canceled by user");
         throw;
     }
 }
 
-std::optional<TJobOutcome> OpenRunAndClose(TJobWindow& window,
-                                           std::unique_ptr<TPrinterObj> destination) {
+} // namespace
+
+std::optional<TJobOutcome> RunPrint(const TJobSpec& job, std::unique_ptr<TPrinterObj> destination,
+                                    IJobObserver& observer) {
+    observer.SetCancelRequested(false);
     if (!destination)
         return std::nullopt;
     // Before the device is opened: opening it would already have emptied the file.
-    if (window.ActiveJobPage() == TJobPage::PrintFile)
-        destination->CheckFileToSend(window.FileNameToPrint());
+    if (!job.IsMacro())
+        destination->CheckFileToSend(job.FileName);
     bool opened = false;
-    CancellableStep(window, [&] { opened = destination->Open(); });
+    CancellableStep(observer, [&] { opened = destination->Open(); });
     if (!opened)
         return std::nullopt;
     try {
-        RunJob(window, *destination);
+        RunJob(job, *destination, observer);
     } catch (...) {
         // After a failure or a cancel nothing more is waited for; the job's exception goes on.
         destination->Abort();
         throw;
     }
-    CancellableStep(window, [&] { destination->Close(); });
+    CancellableStep(observer, [&] { destination->Close(); });
     return destination->Outcome();
 }
 
-} // namespace
-
-std::unique_ptr<TPrinterObj> CreateDestination(const TJobWindow& window) {
-    switch (window.ActivePrinterPage()) {
-    case TPrinterPage::WindowsPrinter:
-        return std::make_unique<TPrinterWindows>(window.WindowsPrinterName());
-    case TPrinterPage::IpPrinter:
-        return std::make_unique<TPrinterIP>("IP:" + window.IpAddress());
-    case TPrinterPage::LptPrinter: {
-        const int index = window.LptIndex();
-        if (index < 0 || index > 1)
-            return nullptr;
-        return std::make_unique<TPrinterIP>(LptPortNames[index]);
-    }
-    case TPrinterPage::MultiPrinter:
-        break;
-    }
-    return nullptr;
-}
-
-std::optional<TJobOutcome> RunPrintJob(TJobWindow& window) {
+std::optional<TJobOutcome> RunPrint(const TJobSpec& job, const TDestinationSpec& destination,
+                                    const TProofOptions& proof, IJobObserver& observer) {
     // Building a destination only keeps its name: nothing is opened before the run starts.
-    return RunPrintJob(window, CreateDestination(window));
-}
-
-std::optional<TJobOutcome> RunPrintJob(TJobWindow& window,
-                                       std::unique_ptr<TPrinterObj> destination) {
-    window.EnterBusyState();
-    std::optional<TJobOutcome> outcome;
-    try {
-        window.SetCancelRequested(false);
-        outcome = OpenRunAndClose(window, std::move(destination));
-    } catch (...) {
-        window.LeaveBusyState();
-        throw;
-    }
-    window.LeaveBusyState();
-    return outcome;
+    return RunPrint(job, CreateDestination(destination, proof), observer);
 }

@@ -4,9 +4,9 @@
 #include "MessageBoxes.h"
 #include "PasswordDialog.h"
 #include "RecentLists.h"
+#include "app/StartupArguments.h"
+#include "app/WindowRun.h"
 #include "destinations/PrinterWindows.h"
-#include "jobs/PrintRun.h"
-#include "jobs/StartupArguments.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>
@@ -35,7 +35,6 @@ TForm1::TForm1() {
     BuildFromDescription();
     ConnectHandlers();
     Form1 = this;
-    SetMainJobWindow(this);
     FPreviousWaitHook = SetWaitHook([this] { return WaitHookRound(); });
     // A spooler queue that wants a login asks in a dialog over the window, as lp asks on the
     // terminal.
@@ -55,19 +54,17 @@ TForm1::~TForm1() {
         // No box: the window is gone, nobody would answer it and the program would never end.
         // A store that cannot be written keeps what it held before this run.
     }
-    if (MainJobWindow() == this)
-        SetMainJobWindow(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
 
 void TForm1::ConnectHandlers() {
     connect(PrintBtn, &QPushButton::clicked, this,
-            [this] { Handle([this] { PrintBtnClick(PrintBtn); }); });
+            [this] { RunHandler([this] { PrintBtnClick(PrintBtn); }); });
     connect(ExitBtn, &QPushButton::clicked, this,
-            [this] { Handle([this] { ExitBtnClick(ExitBtn); }); });
+            [this] { RunHandler([this] { ExitBtnClick(ExitBtn); }); });
     connect(CancelBtn, &QPushButton::clicked, this,
-            [this] { Handle([this] { CancelBtnClick(CancelBtn); }); });
+            [this] { RunHandler([this] { CancelBtnClick(CancelBtn); }); });
     WindowsPrinter->installEventFilter(this);
 }
 
@@ -203,7 +200,7 @@ void TForm1::RunPrintJob() {
     ::RunPrintJob(*this);
 }
 
-void TForm1::Handle(const std::function<void()>& handler) {
+void TForm1::RunHandler(const std::function<void()>& handler) {
     ++FHandlerDepth;
     RunGuarded(handler);
     --FHandlerDepth;
@@ -242,7 +239,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     // The window becomes the program's active form once, when it is first shown.
-    QTimer::singleShot(0, this, [this] { Handle([this] { FormActivate(this); }); });
+    QTimer::singleShot(0, this, [this] { RunHandler([this] { FormActivate(this); }); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -251,7 +248,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    Handle([&] {
+    RunHandler([&] {
         std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
         if (names.empty())
             return;
@@ -265,7 +262,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == WindowsPrinter && event->type() == QEvent::Show &&
         FPrinterList == TPrinterListState::Unasked) {
         // From the message loop, not inside the page's show: asking the scheduler may wait.
-        QTimer::singleShot(0, this, [this] { Handle([this] { FillPrinterList(); }); });
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { FillPrinterList(); }); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,8 +3,8 @@
 #include "DropFiles.h"
 #include "PageControl.h"
 #include "RadioGroup.h"
+#include "app/JobWindow.h"
 #include "controls/FileNameEdit.h"
-#include "jobs/JobWindow.h"
 #include "platform/Waits.h"
 
 #include <QComboBox>
@@ -103,7 +103,7 @@ private:
     int Scaled(int pixels) const;
     // Runs an event handler: its exception is shown, and a close asked for meanwhile ends the
     // program once the outermost handler has returned.
-    void Handle(const std::function<void()>& handler);
+    void RunHandler(const std::function<void()>& handler);
 
     // One round of the message loop, with the bar showing the job's progress first.
     void RunMessageRound();

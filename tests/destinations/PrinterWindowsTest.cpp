@@ -174,7 +174,7 @@ TEST_F(CupsSpoolerTest, BytesAndMacroArriveUnchangedThroughARawQueue) {
 
     TPrinterWindows macro("capture");
     ASSERT_TRUE(macro.Open());
-    SendMacro(macro, 5);
+    SendMacro(macro, 5, nullptr);
     macro.Close();
     ASSERT_TRUE(FPrinter.WaitForJobs(2));
     EXPECT_EQ(FPrinter.Jobs().at(1), MacroInvocation(5));

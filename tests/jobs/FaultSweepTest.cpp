@@ -2,7 +2,7 @@
 #include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
 #include "ports/Port.h"
-#include "support/FakeJobWindow.h"
+#include "support/FakeJobObserver.h"
 #include "support/GiveUpHook.h"
 #include "support/ScriptedSockets.h"
 #include "support/TempDir.h"
@@ -22,11 +22,15 @@ size_t OpenDescriptors() {
     return count;
 }
 
-// Sends the file with a print run on the network page; the run's error, empty when none.
-std::string RunFile(TFakeJobWindow& window, const std::string& path) {
-    window.FileName = path;
+// A print run's observer and the network printer it sends to.
+struct TNetworkRun : TFakeJobObserver {
+    std::string Address;
+};
+
+// Sends the file with a print run to the network printer; the run's error, empty when none.
+std::string RunFile(TNetworkRun& window, const std::string& path) {
     try {
-        RunPrintJob(window);
+        RunPrint(TJobSpec::File(path), TDestinationSpec::Network(window.Address), {}, window);
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -65,7 +69,7 @@ TEST(FaultSweep, EveryRunToAPrinterThatEndsConnectionsBeforeReadingIsAnError) {
         options.EveryConnection = {end, 0};
         TCapturePrinter printer(options);
         TScriptedSockets sockets;
-        TFakeJobWindow window;
+        TNetworkRun window;
         window.Address = printer.Address();
         for (int run = 0; run < 20; ++run) {
             const std::string error = RunFile(window, path);
@@ -89,7 +93,7 @@ TEST(FaultSweep, PrinterThatEndsTheConnectionMidJobGetsOnePrefixAndTheRunAnError
         options.EveryConnection = {c.End, 100000};
         TCapturePrinter printer(options);
         TScriptedSockets sockets;
-        TFakeJobWindow window;
+        TNetworkRun window;
         window.Address = printer.Address();
         const std::string error = RunFile(window, dir.Write("f.prn", bytes));
         EXPECT_NE(error, "") << c.Size;
@@ -105,7 +109,7 @@ TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
     options.Lifetime = std::chrono::seconds(600);
     TCapturePrinter printer(options);
     TScriptedSockets sockets; // counts the connections each run makes
-    TFakeJobWindow window;
+    TNetworkRun window;
     window.Address = printer.Address();
     const size_t sizes[] = {0, 1, 1023, 1024, 1025, 4096, 65536, 300001, 1 << 20, (3 << 20) + 7};
     std::vector<std::string> files;
@@ -155,7 +159,6 @@ TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
     std::printf("%zu of %zu faulty jobs ended in an error, every other job was delivered whole\n",
                 errors, faulty);
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
-    EXPECT_FALSE(window.Busy);
 }
 
 // A printer that stops reading: the run waits in a send while the window's loop goes on (the
@@ -169,7 +172,7 @@ TEST(FaultSweep, CancelOfABlockedJobIsAnsweredWhileThePrinterStillDoesNotRead) {
         TCaptureOptions options;
         options.Paused = true;
         TCapturePrinter printer(options);
-        TFakeJobWindow window;
+        TNetworkRun window;
         window.Address = printer.Address();
         window.Answers = {yes};
         int blockedRounds = 0;
@@ -182,7 +185,6 @@ TEST(FaultSweep, CancelOfABlockedJobIsAnsweredWhileThePrinterStillDoesNotRead) {
         });
         const std::string error = RunFile(window, path);
         EXPECT_EQ(window.Questions, 1);
-        EXPECT_FALSE(window.Busy);
         printer.SetPaused(false);
         ASSERT_TRUE(printer.WaitForJobs(1));
         if (yes) {
@@ -200,14 +202,13 @@ TEST(FaultSweep, PrinterThatDisappearsWhileBlockedEndsTheRunWithAnError) {
     TTempDir dir;
     const std::string path = dir.Write("big.prn", PatternBytes(64 << 20));
     TCapturePrinter printer;
-    TFakeJobWindow window;
+    TNetworkRun window;
     window.Address = printer.Address();
     printer.SetPaused(true);
     // The printer goes away while the run waits for it to read.
     TGiveUpHook hook(0, [&] { printer.Stop(); });
     EXPECT_EQ(RunFile(window, path), "Error Write 127.0.0.1. Connection reset by peer (10054)");
     EXPECT_GT(hook.Calls(), 0);
-    EXPECT_FALSE(window.Busy);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "jobs/FileJob.h"
-#include "support/FakeJobWindow.h"
+#include "support/FakeJobObserver.h"
 #include "support/RecordingDestination.h"
 #include "support/TempDir.h"
 
@@ -24,7 +24,7 @@ protected:
     }
 
     TTempDir FDir;
-    TFakeJobWindow FWindow;
+    TFakeJobObserver FWindow;
     TRecordingDestination FDestination;
 };
 
@@ -46,7 +46,7 @@ TEST_F(FileJobCountTest, CountOutOfRangeFromADestinationNeitherSkipsNorRepeatsBy
         destination.Take = c.Take;
         destination.Report = c.Report;
         FWindow.Progress.clear();
-        SendFile(destination, FDir.Write("f.prn", bytes));
+        SendFile(destination, FDir.Write("f.prn", bytes), FWindow);
         EXPECT_TRUE(destination.Taken == bytes) << c.What;
         for (const int percent : FWindow.Progress)
             EXPECT_TRUE(percent >= 0 && percent <= 100) << c.What << ": " << percent;
@@ -67,7 +67,7 @@ TEST_F(FileJobCountTest, PercentageIsExactForFilesBeyond21MiB) {
         destination.Taken.clear();
         destination.Offers.clear();
     };
-    SendFile(destination, path);
+    SendFile(destination, path, FWindow);
     EXPECT_EQ(taken, 22'000'000u);
     const std::vector<int> shown = ShownProgress();
     ASSERT_FALSE(shown.empty());
@@ -87,7 +87,7 @@ TEST_F(FileJobCountTest, FileThatGrowsWhileSentIsSentWholeAndTheBarStopsAt100) {
         if (!std::exchange(grown, true))
             std::ofstream(path, std::ios::binary | std::ios::app) << tail;
     };
-    SendFile(FDestination, path);
+    SendFile(FDestination, path, FWindow);
     EXPECT_EQ(FDestination.Taken, PatternBytes(1024) + tail);
     for (const int percent : ShownProgress())
         EXPECT_EQ(percent, 100);
@@ -100,7 +100,7 @@ TEST_F(FileJobCountTest, FileEmptyWhenItsSizeIsTakenIsSentWholeAndTheBarShows100
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const std::string bytes = PatternBytes(5000, 3);
     std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
-    SendFile(FDestination, path);
+    SendFile(FDestination, path, FWindow);
     writer.join();
     EXPECT_EQ(FDestination.Taken, bytes);
     const std::vector<int> shown = ShownProgress();

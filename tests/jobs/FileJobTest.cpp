@@ -3,7 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
 #include "ports/LoopbackPeer.h"
-#include "support/FakeJobWindow.h"
+#include "support/FakeJobObserver.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
@@ -26,7 +26,7 @@ namespace {
 class FileJobTest : public ::testing::Test {
 protected:
     TTempDir FDir;
-    TFakeJobWindow FWindow;
+    TFakeJobObserver FWindow;
     TRecordingDestination FDestination;
 };
 
@@ -65,7 +65,7 @@ TEST_F(FileJobTest, BlocksOf1024Bytes) {
         TRecordingDestination destination;
         FWindow.Progress.clear();
         const std::string bytes = PatternBytes(c.Size);
-        SendFile(destination, FDir.Write("f.prn", bytes));
+        SendFile(destination, FDir.Write("f.prn", bytes), FWindow);
         EXPECT_EQ(OfferSizes(destination), c.Offers) << c.Size;
         EXPECT_EQ(destination.Taken, bytes);
         EXPECT_EQ(FWindow.Progress.back(), 0); // reset by the clean-up
@@ -79,7 +79,7 @@ TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached) {
     TScriptedSockets sockets;
     TPrinterIP network("IP:127.0.0.1:9");
     ASSERT_TRUE(network.Open());
-    SendFile(network, FDir.Write("empty.prn", ""));
+    SendFile(network, FDir.Write("empty.prn", ""), FWindow);
     network.Close();
     EXPECT_EQ(sockets.Sockets, 0);
     EXPECT_EQ(FWindow.Progress, std::vector<int>{0});
@@ -89,7 +89,7 @@ TEST_F(FileJobTest, EmptyFileWritesNothingAndANetworkPrinterIsNeverReached) {
 TEST_F(FileJobTest, RestOfABlockIsOfferedAgainUntilTaken) {
     FDestination.Take = [](int32_t count) { return std::min(count, 400); };
     const std::string bytes = PatternBytes(1500);
-    SendFile(FDestination, FDir.Write("f.prn", bytes));
+    SendFile(FDestination, FDir.Write("f.prn", bytes), FWindow);
     EXPECT_EQ(OfferSizes(FDestination), (std::vector<size_t>{1024, 624, 224, 476, 76}));
     EXPECT_EQ(FDestination.Taken, bytes);
     EXPECT_EQ(FWindow.Progress, (std::vector<int>{26, 53, 68, 94, 100, 0}));
@@ -103,7 +103,7 @@ TEST_F(FileJobTest, DestinationTakingNothingIsRetriedUntilACancelIsConfirmed) {
     };
     FWindow.Answers = {false, true}; // No, then Yes
     try {
-        SendFile(FDestination, FDir.Write("f.prn", PatternBytes(2000)));
+        SendFile(FDestination, FDir.Write("f.prn", PatternBytes(2000)), FWindow);
         ADD_FAILURE() << "no cancel";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Canceled by user");
@@ -129,7 +129,7 @@ TEST_F(FileJobTest, FileFailuresAreInputOutputErrors) {
     for (const auto& c : cases) {
         FWindow.Progress.clear();
         try {
-            SendFile(FDestination, c.Name);
+            SendFile(FDestination, c.Name, FWindow);
             ADD_FAILURE() << c.Name;
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.Message(), c.Message) << c.Name;
@@ -147,21 +147,22 @@ TEST_F(FileJobTest, LongNameIsUsedWholeNeverCutToAnotherFile) {
     ASSERT_EQ(name.size(), 259u);
     std::ofstream(name) << "other";
     std::ofstream(name + ".tail") << "wanted";
-    SendFile(FDestination, name + ".tail");
+    SendFile(FDestination, name + ".tail", FWindow);
     EXPECT_EQ(FDestination.Taken, "wanted");
-    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, name + ".missing"); }), "File not found");
+    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, name + ".missing", FWindow); }),
+              "File not found");
 }
 
 TEST_F(FileJobTest, FilesWhoseSizeIsNotTheirLengthAreSentExactly) {
     // procfs reports 0 for its content; sysfs reports a page for a few bytes.
-    SendFile(FDestination, "/proc/version");
+    SendFile(FDestination, "/proc/version", FWindow);
     EXPECT_EQ(FDestination.Taken, ReadWholeFile("/proc/version"));
     EXPECT_FALSE(FDestination.Taken.empty());
     const std::string sysfs = "/sys/devices/system/cpu/online";
     if (::access(sysfs.c_str(), R_OK) != 0)
         GTEST_SKIP() << sysfs << " cannot be read here, so the sysfs case is not tried";
     TRecordingDestination fromSysfs;
-    SendFile(fromSysfs, sysfs);
+    SendFile(fromSysfs, sysfs, FWindow);
     EXPECT_EQ(fromSysfs.Taken, ReadWholeFile(sysfs));
 }
 
@@ -170,7 +171,7 @@ TEST_F(FileJobTest, FifoIsSentAsItsWriterWroteIt) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const std::string bytes = PatternBytes(100000);
     std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
-    SendFile(FDestination, path);
+    SendFile(FDestination, path, FWindow);
     writer.join();
     EXPECT_EQ(FDestination.Taken, bytes);
     EXPECT_EQ(FWindow.Progress.back(), 0);
@@ -189,7 +190,7 @@ TEST_F(FileJobTest, FifoWithoutWriterWaitsUntilACancelIsConfirmed) {
         return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
     });
     FWindow.Answers = {false, true}; // No, then Yes
-    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, path); }), "Canceled by user");
+    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, path, FWindow); }), "Canceled by user");
     EXPECT_EQ(FWindow.Questions, 2);
     EXPECT_EQ(rounds, 6);
     EXPECT_TRUE(FDestination.Offers.empty());
@@ -202,7 +203,8 @@ TEST_F(FileJobTest, FailingWriteClosesTheFileAndResetsTheBar) {
             throw Exception("Error Write 192.0.2.10. broken (10053)");
         return count;
     };
-    EXPECT_THROW(SendFile(FDestination, FDir.Write("f.prn", PatternBytes(1500))), Exception);
+    EXPECT_THROW(SendFile(FDestination, FDir.Write("f.prn", PatternBytes(1500)), FWindow),
+                 Exception);
     EXPECT_EQ(FWindow.Progress, (std::vector<int>{68, 0}));
 }
 
@@ -221,8 +223,9 @@ TEST_F(FileJobTest, FifoWhoseWriterStallsEndsAtTheStallBound) {
         return FWindow.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
     });
     FWindow.Answers = {true};
-    EXPECT_EQ(MessageOf([&] { SendFile(FDestination, path, std::chrono::milliseconds(50)); }),
-              "I/O error 1460");
+    EXPECT_EQ(
+        MessageOf([&] { SendFile(FDestination, path, FWindow, std::chrono::milliseconds(50)); }),
+        "I/O error 1460");
     EXPECT_EQ(FDestination.Taken, "abc");
     EXPECT_EQ(FWindow.Progress.back(), 0);
     ::close(keepOpen);
@@ -245,7 +248,7 @@ TEST_F(FileJobTest, FifoWhoseWriterPausesIsSentWhole) {
         return TWaitVerdict::Continue;
     });
     std::thread writer = PausingWriter(path, first, second, mutex, waiting, readerWaits);
-    SendFile(FDestination, path);
+    SendFile(FDestination, path, FWindow);
     writer.join();
     EXPECT_TRUE(readerWaits);
     EXPECT_EQ(FDestination.Taken, first + second);
@@ -277,7 +280,7 @@ TEST_F(FileJobTest, NetworkPrinterHasWhatAPipeBroughtBeforeTheJobWaitsForMore) {
         return TWaitVerdict::Continue;
     });
     std::thread writer = PausingWriter(path, first, second, mutex, waiting, firstArrived);
-    SendFile(printer, path);
+    SendFile(printer, path, FWindow);
     writer.join();
     printer.Abort();
     EXPECT_TRUE(firstArrived);

@@ -38,8 +38,7 @@ TEST(FleetRecord, TimesAreUtcWithMilliseconds) {
 TEST(FleetRecord, ResultLineNamesEveryField) {
     TFleetResult result;
     result.Destination = "IP:192.0.2.10";
-    result.Job.Page = TJobPage::InvokeMacro;
-    result.Job.MacroText = "5";
+    result.Job = TJobSpec::Macro("5");
     result.Grade = TJobGrade::Printed;
     result.Outcome.Pages = 2;
     result.Started = true;

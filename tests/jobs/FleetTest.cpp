@@ -23,10 +23,8 @@ std::string At(const TCapturePrinter& printer) {
     return "IP:127.0.0.1:" + std::to_string(printer.Port());
 }
 
-TFleetJob FileJob(const std::string& name) {
-    TFleetJob job;
-    job.FileName = name;
-    return job;
+TJobSpec FileJob(const std::string& name) {
+    return TJobSpec::File(name);
 }
 
 TFleetPlan PlanFor(const std::vector<std::string>& destinations,

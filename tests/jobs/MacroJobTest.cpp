@@ -4,7 +4,7 @@
 #include "jobs/PrintRun.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Waits.h"
-#include "support/FakeJobWindow.h"
+#include "support/FakeJobObserver.h"
 #include "support/FullAcceptQueue.h"
 #include "support/MessageOf.h"
 #include "support/RecordingDestination.h"
@@ -43,7 +43,7 @@ TEST(MacroJob, MacroFiveIsExactlyTheseBytes) {
                 "34 35 58");
     ASSERT_EQ(expected.size(), 55u);
     TRecordingDestination destination;
-    SendMacro(destination, 5);
+    SendMacro(destination, 5, nullptr);
     ASSERT_EQ(destination.Offers.size(), 1u);
     EXPECT_EQ(destination.Offers[0], expected);
 }
@@ -66,7 +66,7 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     TCapturePrinter printer;
     TPrinterIP network("IP:127.0.0.1:" + std::to_string(printer.Port()));
     ASSERT_TRUE(network.Open());
-    SendMacro(network, 5);
+    SendMacro(network, 5, nullptr);
     network.Close();
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_EQ(printer.Jobs().at(0), MacroInvocation(5));
@@ -78,7 +78,7 @@ TEST(MacroJob, SameBytesReachANetworkAndAParallelPrinter) {
     const TScopedEnv lpt2("KESTROLYN_DEVICE_LPT2", fifo);
     TPrinterIP parallel("LPT2");
     ASSERT_TRUE(parallel.Open());
-    SendMacro(parallel, 5);
+    SendMacro(parallel, 5, nullptr);
     // Read before Close: Close waits until the reader has taken every byte.
     char buffer[128];
     const ssize_t got = ::read(reader, buffer, sizeof buffer);
@@ -134,12 +134,10 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
         ASSERT_GT(fifo.ShrinkCapacity(), 0);
         const std::string filled = c.Stall == TStall::Device ? FillFifo(fifo.Path()) : "";
         const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", fifo.Path());
-        TFakeJobWindow window;
-        window.PrinterPage =
-            c.Stall == TStall::Device ? TPrinterPage::LptPrinter : TPrinterPage::IpPrinter;
-        window.Address = printer.Address();
-        window.JobPage = TJobPage::InvokeMacro;
-        window.Macro = "5";
+        TFakeJobObserver window;
+        const TDestinationSpec destination = c.Stall == TStall::Device
+                                                 ? TDestinationSpec::Lpt(0)
+                                                 : TDestinationSpec::Network(printer.Address());
         window.Answers = {c.Yes};
         int rounds = 0;
         bool back = false;
@@ -158,10 +156,10 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
                 read += fifo.Drain();
             return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
         });
-        const std::string error = MessageOf([&] { RunPrintJob(window); });
+        const std::string error =
+            MessageOf([&] { RunPrint(TJobSpec::Macro("5"), destination, {}, window); });
         read += fifo.Drain();
         EXPECT_EQ(window.Questions, 1) << c.Name;
-        EXPECT_FALSE(window.Busy) << c.Name;
         if (c.Yes) {
             EXPECT_EQ(error, "Canceled by user") << c.Name;
         } else if (c.Stall == TStall::Device) {
@@ -184,13 +182,13 @@ TEST(MacroJob, LookUpGivenUpIsAskedAbout) {
         TCapturePrinter printer;
         TScriptedSockets sockets;
         sockets.FailLookupWith = WSAEINTR;
-        TFakeJobWindow window;
-        window.Address = "localhost:" + std::to_string(printer.Port());
-        window.JobPage = TJobPage::InvokeMacro;
-        window.Macro = "5";
+        TFakeJobObserver window;
+        const TDestinationSpec destination =
+            TDestinationSpec::Network("localhost:" + std::to_string(printer.Port()));
         window.Answers = {yes};
         window.OnProcessMessages = [&] { window.Cancel = window.Questions == 0; };
-        const std::string error = MessageOf([&] { RunPrintJob(window); });
+        const std::string error =
+            MessageOf([&] { RunPrint(TJobSpec::Macro("5"), destination, {}, window); });
         EXPECT_EQ(window.Questions, 1) << yes;
         EXPECT_EQ(sockets.Lookups, yes ? 1 : 2) << yes;
         if (yes) {
@@ -206,7 +204,7 @@ TEST(MacroJob, LookUpGivenUpIsAskedAbout) {
 TEST(MacroJob, WithoutAWindowAWaitGivenUpEndsTheJob) {
     TRecordingDestination destination;
     destination.Take = [](int32_t count) { return count / 2; };
-    EXPECT_EQ(MessageOf([&] { SendMacro(destination, 5); }), "Canceled by user");
+    EXPECT_EQ(MessageOf([&] { SendMacro(destination, 5, nullptr); }), "Canceled by user");
     EXPECT_EQ(destination.Offers.size(), 1u);
 }
 

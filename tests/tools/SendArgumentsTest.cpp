@@ -1,5 +1,5 @@
 #include "SendArguments.h"
-#include "ConsoleJobWindow.h"
+#include "ConsoleObserver.h"
 #include "FleetSend.h"
 #include "SendJobs.h"
 #include "destinations/PrinterObj.h"
@@ -11,7 +11,7 @@
 namespace {
 
 using Args = std::vector<std::string>;
-using TKind = TSendTarget::TKind;
+using TKind = TDestinationSpec::TKind;
 using TAction = TSendRequest::TAction;
 
 TEST(SendArguments, CommandLinesThatAreFollowed) {
@@ -190,76 +190,27 @@ TEST(SendArguments, FleetExitStatusIsTheWorstInThisOrder) {
         EXPECT_GT(FleetExitRank(order[i]), FleetExitRank(order[i + 1])) << order[i];
 }
 
-TEST(SendArguments, DestinationNamesTheKindOfPrinter) {
-    const struct {
-        std::string Destination;
-        TKind Kind;
-        std::string Name;
-        int LptIndex;
-    } cases[] = {
-        {"IP:192.0.2.10", TKind::Network, "192.0.2.10", -1},
-        {"ip:192.0.2.10:9101", TKind::Network, "192.0.2.10:9101", -1},
-        {"IP:", TKind::Network, "", -1},
-        {"file:c.prn", TKind::Device, "c.prn", -1},
-        {"FILE:/tmp/x", TKind::Device, "/tmp/x", -1},
-        {"file:LPT1", TKind::Device, "./LPT1", -1},
-        {"file:ip:x", TKind::Device, "./ip:x", -1},
-        {"spooler:Office Laser", TKind::Spooler, "Office Laser", -1},
-        {"SPOOLER:x:y", TKind::Spooler, "x:y", -1},
-        {"LPT1", TKind::Lpt, "LPT1", 0},
-        {"lpt2", TKind::Lpt, "LPT2", 1},
-        {"LPT3", TKind::Device, "LPT3", -1},
-        {"/dev/usb/lp0", TKind::Device, "/dev/usb/lp0", -1},
-        {"IPP", TKind::Device, "IPP", -1},
-    };
-    for (const auto& c : cases) {
-        const TSendTarget target = ParseSendTarget(c.Destination);
-        EXPECT_EQ(target.Kind, c.Kind) << c.Destination;
-        EXPECT_EQ(target.Name, c.Name) << c.Destination;
-        EXPECT_EQ(target.LptIndex, c.LptIndex) << c.Destination;
-    }
-}
-
-TEST(SendArguments, ConsoleWindowShowsTheDestinationAsTheWindowsPages) {
-    TProgressLine progress(stderr, false);
-    const struct {
-        std::string Destination;
-        TPrinterPage Page;
-        std::string Printer, Address;
-        int Lpt;
-    } cases[] = {
-        {"IP:192.0.2.10:9101", TPrinterPage::IpPrinter, "", "192.0.2.10:9101", -1},
-        {"spooler:Office", TPrinterPage::WindowsPrinter, "Office", "", -1},
-        {"LPT2", TPrinterPage::LptPrinter, "", "", 1},
-        {"/dev/usb/lp0", TPrinterPage::LptPrinter, "", "", -1},
-    };
-    for (const auto& c : cases) {
-        TConsoleJobWindow window(ParseSendTarget(c.Destination), progress, {});
-        EXPECT_EQ(window.ActivePrinterPage(), c.Page) << c.Destination;
-        EXPECT_EQ(window.WindowsPrinterName(), c.Printer) << c.Destination;
-        EXPECT_EQ(window.IpAddress(), c.Address) << c.Destination;
-        EXPECT_EQ(window.LptIndex(), c.Lpt) << c.Destination;
-    }
-}
-
-TEST(SendArguments, ConsoleWindowSelectsTheJobAndTakesASignalAsAConfirmedCancel) {
+TEST(SendArguments, ConsoleObserverTakesASignalAsAConfirmedCancel) {
     TProgressLine progress(stderr, false);
     bool interrupted = false;
-    TConsoleJobWindow window(ParseSendTarget("LPT1"), progress, [&] { return interrupted; });
-    window.SelectMacro("$1F");
-    EXPECT_EQ(window.ActiveJobPage(), TJobPage::InvokeMacro);
-    EXPECT_EQ(window.MacroText(), "$1F");
-    window.SelectFile("a.prn");
-    EXPECT_EQ(window.ActiveJobPage(), TJobPage::PrintFile);
-    EXPECT_EQ(window.FileNameToPrint(), "a.prn");
-
-    EXPECT_FALSE(window.CancelRequested());
-    EXPECT_EQ(MainJobWindow(), &window); // the file job reaches it there
+    TConsoleObserver observer(progress, [&] { return interrupted; });
+    EXPECT_FALSE(observer.CancelRequested());
     interrupted = true;
-    EXPECT_TRUE(window.CancelRequested());
-    window.SetCancelRequested(false); // a new run does not forget the signal
-    EXPECT_TRUE(window.CancelRequested());
-    EXPECT_TRUE(window.ConfirmCancel());
+    EXPECT_TRUE(observer.CancelRequested());
+    observer.SetCancelRequested(false); // a new run does not forget the signal
+    EXPECT_TRUE(observer.CancelRequested());
+    EXPECT_TRUE(observer.ConfirmCancel());
+}
+
+TEST(SendArguments, OperandsNameTheirJobs) {
+    const TJobSpec file = JobOfOperand("a.prn");
+    EXPECT_EQ(file.Kind, TJobSpec::TKind::File);
+    EXPECT_EQ(file.FileName, "a.prn");
+    const TJobSpec input = JobOfOperand("-");
+    EXPECT_EQ(input.Kind, TJobSpec::TKind::StandardInput);
+    EXPECT_EQ(input.FileName, "/dev/stdin"); // opened anew, not read by its name "-"
+    EXPECT_EQ(input.Name(), "-");
+    EXPECT_EQ(ShownFileName(input.Name()), "standard input");
 }
 
 TEST(SendArguments, ExitStatusFollowsTheKindOfFailure) {

@@ -5,7 +5,10 @@
 #include "support/PrivateCupsd.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -163,6 +166,80 @@ TEST_F(SpoolerProof, StatusShowsTheSchedulersWordsAndCheckRefusesAPrinterThatNee
     EXPECT_EQ(unknown.Status, 4);
     EXPECT_EQ(unknown.Err, "kestrolyn-send: Error Open Nowhere. The printer or class does not "
                            "exist (1801)\n");
+}
+
+// Each JSON line of a fleet's report as "destination: detail", in the order of the queues'
+// names (the lines come as the jobs end); the request id's number as N.
+std::vector<std::string> JsonDetails(const std::string& out) {
+    const std::regex line(R"re("destination":"spooler:([^"]*)".*"detail":(null|"([^"]*)"))re");
+    const std::regex number(R"re(-[0-9]+ )re");
+    std::vector<std::string> details;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const std::string detail = (*it)[3].matched ? (*it)[3].str() : "null";
+        details.push_back((*it)[1].str() + ": " + std::regex_replace(detail, number, "-N "));
+    }
+    std::sort(details.begin(), details.end(), std::greater<>());
+    return details;
+}
+
+// A fleet's job to a spooler printer is checked and confirmed as a single job is: the same exit
+// status, and each job's line says what the single job's says, for a fleet of one and of two.
+TEST_F(SpoolerProof, AFleetProvesEachJobAsOneQueueDoes) {
+    enum class TSetUp { None, Hold, NeedsPaper };
+    const struct {
+        const char* What;
+        TSetUp Setup;
+        Args Options;
+        int Status;
+        std::string Said; // after the request id; empty: nothing
+    } cases[] = {
+        {"confirmed", TSetUp::None, {"--confirm"}, 0, " completed by the scheduler"},
+        {"held past the bound",
+         TSetUp::Hold,
+         {"--confirm", "--confirm-timeout=1"},
+         7,
+         " queued: job held (job-hold-until-specified)"},
+        {"held, not confirmed", TSetUp::Hold, {}, 7, " queued: job held (job-hold-until-specified)"},
+        {"needs paper", TSetUp::NeedsPaper, {"--check"}, 8, ""},
+    };
+    for (const auto& c : cases) {
+        for (const size_t queues : {size_t{0}, size_t{1}, size_t{2}}) { // 0: a single job, not a fleet
+            TPrivateCupsd cupsd;
+            REQUIRE_CUPSD(cupsd);
+            const std::vector<std::string> names = {"Office", "Lab"};
+            Args args = c.Options;
+            for (size_t i = 0; i < std::max<size_t>(queues, 1); ++i) {
+                ASSERT_TRUE(cupsd.AddRawQueue(names[i], FPrinter.Port()));
+                if (c.Setup == TSetUp::Hold) {
+                    ASSERT_TRUE(cupsd.HoldNewJobs(names[i]));
+                } else if (c.Setup == TSetUp::NeedsPaper) {
+                    ASSERT_TRUE(cupsd.SetReasons(names[i], "media-empty-error"));
+                }
+                args.push_back("spooler:" + names[i]);
+            }
+            if (queues > 0)
+                args.insert(args.begin(), "--json");
+            if (queues > 1)
+                args.emplace_back("--");
+            args.push_back(FFile);
+            const std::string label = std::string(c.What) + ", " + std::to_string(queues);
+            const TProgramRun run = SendThrough(args, cupsd.Socket());
+            EXPECT_EQ(run.Status, c.Status) << label << ": " << run.Err;
+            if (queues == 0) {
+                const std::string said = c.Said.empty() ? "" : "kestrolyn-send: Office-1" + c.Said;
+                EXPECT_EQ(run.Err.substr(0, said.size()), said) << label;
+                continue;
+            }
+            const std::vector<std::string> details = JsonDetails(run.Out);
+            ASSERT_EQ(details.size(), queues) << label << ": " << run.Out;
+            for (size_t i = 0; i < queues; ++i) {
+                const std::string said =
+                    names[i] + ": " + (c.Said.empty() ? "null" : names[i] + "-N" + c.Said);
+                EXPECT_EQ(details[i].substr(0, said.size()), said) << label << ": " << run.Out;
+            }
+        }
+    }
 }
 
 // As lp chooses it: PRINTER (or LPDEST) over the scheduler's default; the user's own lpoptions

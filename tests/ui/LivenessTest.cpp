@@ -1,10 +1,10 @@
 // The window stays alive while a run waits on the printer: its message loop runs on a clock,
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
+#include "app/WindowRun.h"
 #include "destinations/ForwardingDestination.h"
 #include "destinations/PrinterIP.h"
 #include "jobs/MacroJob.h"
-#include "jobs/PrintRun.h"
 #include "support/FailingRegistry.h"
 #include "support/FullAcceptQueue.h"
 #include "support/ScriptedSpooler.h"

@@ -2,12 +2,8 @@
 
 #include "SendJobs.h"
 #include "SendStatus.h"
-#include "destinations/PjlPrinter.h"
-#include "destinations/PrinterIP.h"
-#include "destinations/PrinterWindows.h"
 #include "jobs/Fleet.h"
 #include "jobs/FleetRecord.h"
-#include "jobs/PrintRun.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -23,7 +19,8 @@ int StatusOf(const TFleetResult& result, const TSendRequest& request, bool inter
     case TJobGrade::Printed:
         return SendDelivered;
     case TJobGrade::Delivered:
-        return request.Confirm ? SendUnconfirmed : SendDelivered;
+        // The scheduler's completion confirms a spooler's job; a printer's END makes it Printed.
+        return request.Confirm && !result.Outcome.Confirmed ? SendUnconfirmed : SendDelivered;
     case TJobGrade::Queued:
         return SendQueued;
     case TJobGrade::Failed:
@@ -115,18 +112,6 @@ int FleetExitRank(int status) {
                              : static_cast<int>(at - order.begin());
 }
 
-std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request, size_t index,
-                                                    std::FILE* errors) {
-    const TSendTarget& target = request.Targets.at(index);
-    if (target.Kind == TSendTarget::TKind::Spooler)
-        return std::make_unique<TPrinterWindows>(target.Name);
-    auto printer = std::make_unique<TPrinterIP>(PortNameOf(target));
-    if (!request.Check && !request.Confirm)
-        return printer;
-    // Each printer of the fleet is asked and confirmed as a single one would be.
-    return std::make_unique<TPjlPrinter>(std::move(printer), PjlOptionsFor(request, errors));
-}
-
 int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
                 const std::function<bool()>& interrupted) {
     if (!request.Macro) {
@@ -151,28 +136,21 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     }
     TFleetPlan plan;
     plan.Destinations = request.Destinations;
+    // Each printer of the fleet is checked and confirmed as a single one would be.
+    plan.Targets = request.Targets;
+    plan.Proof = ProofFor(request, console.Errors);
     plan.Parallel = request.Parallel;
     // Only the JSON lines and the journal show the hash.
     plan.HashBytes = request.Json || journal;
     TWidths widths;
     for (const std::string& name : request.Destinations)
         widths.Destination = std::max(widths.Destination, name.size());
-    if (request.Macro) {
-        TFleetJob job;
-        job.Page = TJobPage::InvokeMacro;
-        job.MacroText = request.MacroText;
-        plan.Jobs.push_back(job);
-    }
-    for (const std::string& file : request.Files) {
-        TFleetJob job;
-        job.FileName = file;
-        plan.Jobs.push_back(job);
-    }
-    for (const TFleetJob& job : plan.Jobs)
+    if (request.Macro)
+        plan.Jobs.push_back(TJobSpec::Macro(request.MacroText));
+    for (const std::string& file : request.Files)
+        plan.Jobs.push_back(JobOfOperand(file));
+    for (const TJobSpec& job : plan.Jobs)
         widths.File = std::max(widths.File, job.Name().size());
-    plan.MakeDestination = [&request, errors = console.Errors](size_t index) {
-        return CreateFleetDestination(request, index, errors);
-    };
     std::string journalError;
     plan.OnResult = [&](const TFleetResult& result) {
         if (request.Json)

@@ -1,16 +1,9 @@
 #pragma once
 
 #include "SendArguments.h"
-#include "destinations/PrinterObj.h"
 
 #include <cstdio>
 #include <functional>
-#include <memory>
-
-// The destination a fleet's run to the request's destination of this index goes to: the same
-// destination objects as a run to one destination, with the request's options.
-std::unique_ptr<TPrinterObj> CreateFleetDestination(const TSendRequest& request, size_t index,
-                                                    std::FILE* errors);
 
 // Where a fleet's report goes: results on out (live lines only when live is set, as on a
 // terminal), errors on errors.

@@ -2,10 +2,6 @@
 
 #include "platform/Devices.h"
 #include "platform/StrToInt.h"
-#include "platform/Text.h"
-#include "ports/IPName.h"
-#include "ports/Port.h"
-#include "ports/PortFactory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +9,6 @@
 #include <system_error>
 
 namespace {
-
-bool StartsWithAnyCase(const std::string& text, const std::string& upperPrefix) {
-    return UpperCaseAscii(text.substr(0, upperPrefix.size())) == upperPrefix;
-}
 
 // Walks the arguments once, option by option; what is not an option is an operand.
 class TArgumentWalk {
@@ -210,28 +202,6 @@ private:
     TSendRequest FRequest;
 };
 
-// The address is checked before any job starts, so that a wrong one is a usage error.
-void CheckNetworkAddress(const std::string& name) {
-    try {
-        ParseIPName(name);
-    } catch (const EConvertError& error) {
-        throw EUsageError(error.Message());
-    } catch (const EPortError& error) {
-        throw EUsageError(error.Message());
-    }
-}
-
-// Opening a regular file as the device empties it: "kestrolyn-send c.prn b.prn", with the
-// DESTINATION forgotten, would overwrite c.prn with b.prn. Only a name that leads to itself
-// counts; one the environment maps (KESTROLYN_DEVICE_<NAME>) was chosen on purpose.
-void CheckNotARegularFile(const TSendTarget& target) {
-    if (target.AsFile || DevicePath(target.Name) != target.Name)
-        return;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(target.Name, error))
-        throw EUsageError(RegularFileDestinationText(target.Name));
-}
-
 bool IsRegularFile(const std::string& operand) {
     std::error_code error;
     return std::filesystem::is_regular_file(operand, error);
@@ -244,8 +214,8 @@ bool OnlyFiles(const TArgumentWalk& walk, const std::vector<std::string>& operan
     if (walk.DestinationsListed() || walk.StatusAsked() || operands.empty() ||
         !std::all_of(operands.begin(), operands.end(), IsRegularFile))
         return false;
-    const TSendTarget first = ParseSendTarget(operands.front());
-    return first.Kind == TSendTarget::TKind::Device && !first.AsFile &&
+    const TDestinationSpec first = ParseDestination(operands.front());
+    return first.Kind == TDestinationSpec::TKind::Device && !first.AsFile &&
            DevicePath(first.Name) == first.Name;
 }
 
@@ -279,24 +249,20 @@ std::vector<std::string> TakeDestinations(const TArgumentWalk& walk,
     return destinations;
 }
 
-TSendTarget CheckedTarget(const std::string& destination) {
+// A wrong address or a forgotten DESTINATION is a usage error, found before any job starts.
+TDestinationSpec CheckedTarget(const std::string& destination) {
     if (destination.empty())
         throw EUsageError("empty DESTINATION");
-    TSendTarget target = ParseSendTarget(destination);
-    if (target.Kind == TSendTarget::TKind::Network)
-        CheckNetworkAddress(target.Name);
-    else if (target.Kind == TSendTarget::TKind::Device)
-        CheckNotARegularFile(target);
+    TDestinationSpec target = ParseDestination(destination);
+    try {
+        CheckDestination(target);
+    } catch (const EDestinationError& error) {
+        throw EUsageError(error.Message());
+    }
     return target;
 }
 
 } // namespace
-
-std::string RegularFileDestinationText(const std::string& name) {
-    return "DESTINATION '" + name +
-           "' is an existing file, not a printer (to write into it, give it as 'file:" + name +
-           "')";
-}
 
 std::vector<std::string> DestinationLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -313,31 +279,6 @@ std::vector<std::string> DestinationLines(const std::string& text) {
         lines.push_back(line.substr(first, last - first + 1));
     }
     return lines;
-}
-
-TSendTarget ParseSendTarget(const std::string& destination) {
-    TSendTarget target;
-    const std::string upper = UpperCaseAscii(destination);
-    if (StartsWithAnyCase(destination, "IP:")) {
-        target.Kind = TSendTarget::TKind::Network;
-        target.Name = destination.substr(3);
-    } else if (StartsWithAnyCase(destination, "SPOOLER:")) {
-        target.Kind = TSendTarget::TKind::Spooler;
-        target.Name = destination.substr(8);
-    } else if (StartsWithAnyCase(destination, "FILE:")) {
-        target.AsFile = true;
-        target.Name = destination.substr(5);
-        const bool relative = !target.Name.empty() && target.Name[0] != '/';
-        if (relative && (DevicePath(target.Name) != target.Name || IsNetworkPortName(target.Name)))
-            target.Name = "./" + target.Name;
-    } else if (upper == "LPT1" || upper == "LPT2") {
-        target.Kind = TSendTarget::TKind::Lpt;
-        target.Name = upper;
-        target.LptIndex = upper == "LPT1" ? 0 : 1;
-    } else {
-        target.Name = destination;
-    }
-    return target;
 }
 
 TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "destinations/DestinationSpec.h"
 #include "platform/Exceptions.h"
 
 #include <chrono>
@@ -12,27 +13,11 @@ public:
     using Exception::Exception;
 };
 
-// Where the bytes go, as the DESTINATION operand names it.
-struct TSendTarget {
-    enum class TKind { Network, Lpt, Device, Spooler };
-    TKind Kind = TKind::Device;
-    // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name as given;
-    // Spooler: the printer's name after "spooler:".
-    std::string Name;
-    int LptIndex = -1;   // 0 or 1 for LPT1 and LPT2
-    bool AsFile = false; // a Device written as "file:PATH": a path, whatever kind of file
-};
-
-// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" and "file:PATH" (any letter case
-// of the prefixes), LPT1 or LPT2 in any letter case, or else a device name or path as it is.
-// A file: path that another form would take for a name (LPT1, IP:x) is made to read as a path.
-TSendTarget ParseSendTarget(const std::string& destination);
-
 // What one command line asks for.
 struct TSendRequest {
     enum class TAction { Send, ListPrinters, Status, Help, Version };
     TAction Action = TAction::Send;
-    TSendTarget Target;
+    TDestinationSpec Target;
     std::string Destination;        // the operand as given
     std::vector<std::string> Files; // in the order given; empty for a macro
     // No DESTINATION was given, only FILEs: the user's default printer as "spooler:", if there
@@ -50,7 +35,7 @@ struct TSendRequest {
     std::chrono::seconds ConfirmBound{120};
     // Every DESTINATION in the order given; the first is also Destination and Target.
     std::vector<std::string> Destinations;
-    std::vector<TSendTarget> Targets;
+    std::vector<TDestinationSpec> Targets;
     size_t Parallel = 8; // printers served at once
     bool Json = false;   // results as JSON lines on standard output
     std::string Journal; // the job journal's file; empty: none
@@ -76,6 +61,3 @@ std::vector<std::string> DestinationLines(const std::string& text);
 // existing regular file not written as "file:PATH" (a forgotten DESTINATION makes the first FILE
 // one).
 TSendRequest ParseSendArguments(const std::vector<std::string>& arguments);
-
-// The refusal of an existing regular file given as the DESTINATION.
-std::string RegularFileDestinationText(const std::string& name);

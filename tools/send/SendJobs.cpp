@@ -1,12 +1,7 @@
 #include "SendJobs.h"
 
-#include "SendStatus.h"
-#include "SpoolerProof.h"
 #include "Terminal.h"
-#include "destinations/ForwardingDestination.h"
 #include "destinations/PjlPrinter.h"
-
-#include "destinations/PrinterIP.h"
 #include "jobs/PrintRun.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
@@ -18,50 +13,18 @@
 
 namespace {
 
-// Forwards to the destination of a run and notes whether it opened (a run whose destination
-// does not open returns normally, having sent nothing) and how many bytes it took.
-class TOpenNotingDestination final : public TForwardingDestination {
-public:
-    TOpenNotingDestination(std::unique_ptr<TPrinterObj> destination, bool& opened,
-                           std::function<void(int32_t)> taken)
-        : TForwardingDestination(std::move(destination)), FOpened(opened),
-          FTaken(std::move(taken)) {}
-
-    bool Open() override { return FOpened = TForwardingDestination::Open(); }
-    void Write(const void* buffer, int32_t count, int32_t& done) override {
-        TForwardingDestination::Write(buffer, count, done);
-        if (FTaken)
-            FTaken(done);
-    }
-
-private:
-    bool& FOpened;
-    std::function<void(int32_t)> FTaken;
-};
-
 void Report(std::FILE* errors, const std::string& text) {
     std::fprintf(errors, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
 }
 
 // The window's texts of a network printer name the address it connected to, without the port
 // and perhaps not as the user wrote it; the user needs the printer they typed ("IP:host:port").
-std::string PrinterNamed(const TSendTarget& target, const std::string& typed,
+std::string PrinterNamed(const TDestinationSpec& target, const std::string& typed,
                          const std::exception& error) {
     const bool printers = dynamic_cast<const EPortError*>(&error) != nullptr ||
                           dynamic_cast<const EPrinterError*>(&error) != nullptr;
-    return printers && target.Kind == TSendTarget::TKind::Network ? typed + ": " : std::string();
-}
-
-// With --check or --confirm, a network or device printer is talked to in PJL around the job;
-// none for a spooler printer, whose scheduler answers instead.
-std::unique_ptr<TPrinterObj> CreatePjlDestination(const TSendRequest& request, bool& opened,
-                                                  std::FILE* errors,
-                                                  std::function<void(int32_t)> taken) {
-    if ((!request.Check && !request.Confirm) || request.Target.Kind == TSendTarget::TKind::Spooler)
-        return nullptr;
-    auto printer = std::make_unique<TPjlPrinter>(
-        std::make_unique<TPrinterIP>(PortNameOf(request.Target)), PjlOptionsFor(request, errors));
-    return std::make_unique<TOpenNotingDestination>(std::move(printer), opened, std::move(taken));
+    return printers && target.Kind == TDestinationSpec::TKind::Network ? typed + ": "
+                                                                       : std::string();
 }
 
 // The one line a confirmed job gets: how far it is known to have come.
@@ -79,34 +42,62 @@ int ReportGrade(const TJobOutcome& outcome, const std::string& prefix, std::FILE
     return SendUnconfirmed;
 }
 
-// One run of the job the window has selected; the exit status.
-int RunOne(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
-           const std::function<bool()>& interrupted) {
-    const TSendTarget& target = request.Target;
-    bool opened = false;
+// What a spooler's job came to, as lp and lpstat would tell it: a job the spooler holds, and
+// with --confirm the scheduler's verdict, each in its own line.
+int ReportSpoolerOutcome(const TSendRequest& request, const TJobOutcome& outcome,
+                         std::FILE* errors) {
+    if (outcome.Grade == TJobGrade::Queued) {
+        Report(errors, outcome.Detail);
+        return SendQueued;
+    }
+    if (!request.Confirm)
+        return SendDelivered;
+    Report(errors, outcome.Detail);
+    return outcome.Confirmed ? SendDelivered : SendUnconfirmed;
+}
+
+// The request id as lp gives it, the moment the scheduler took the job: a macro is data of no
+// file, as lp counts its standard input.
+TProofOptions ProofWithRequestIds(const TSendRequest& request, TConsoleObserver& observer,
+                                  std::FILE* out, std::FILE* errors) {
+    TProofOptions proof = ProofFor(request, errors);
+    proof.OnSpooled = [&request, &observer, out](const std::string& id) {
+        observer.Erase();
+        std::fprintf(out, "request id is %s (%d file(s))\n", id.c_str(), request.Macro ? 0 : 1);
+        std::fflush(out);
+    };
+    return proof;
+}
+
+// One run of the job; the exit status.
+int RunOne(const TSendRequest& request, const TJobSpec& job, TConsoleObserver& observer,
+           std::FILE* out, std::FILE* errors, const std::function<bool()>& interrupted) {
+    const TDestinationSpec& target = request.Target;
     std::optional<TJobOutcome> outcome;
     try {
-        const std::function<void(int32_t)> taken = [&window](int32_t n) { window.AddTaken(n); };
-        std::unique_ptr<TPrinterObj> pjl = CreatePjlDestination(request, opened, errors, taken);
-        outcome = RunPrintJob(window, pjl ? std::move(pjl)
-                                          : CreateSendDestination(target, window, opened, taken));
-        if (outcome && target.Kind == TSendTarget::TKind::Spooler)
-            return FinishSpoolerJob(request, *outcome, stdout, errors);
+        observer.Start(job);
+        outcome =
+            RunPrint(job, target, ProofWithRequestIds(request, observer, out, errors), observer);
+        observer.Erase();
     } catch (const EInOutError& error) {
+        observer.Erase();
         // The file's error does not name the file; among several, the user needs to know which.
-        Report(errors, window.FileLabel() + ": " + error.Message());
+        Report(errors, ShownFileName(job.Name()) + ": " + error.Message());
         return ExitStatusFor(error, interrupted());
     } catch (const std::exception& error) {
+        observer.Erase();
         Report(errors, PrinterNamed(target, request.Destination, error) + error.what());
         return ExitStatusFor(error, interrupted());
     }
-    if (!opened) {
+    if (!outcome) {
         Report(errors, "Cannot open the printer " + target.Name);
         return SendPrinterError;
     }
-    if (request.Confirm && outcome && target.Kind != TSendTarget::TKind::Spooler) {
+    if (target.Kind == TDestinationSpec::TKind::Spooler)
+        return ReportSpoolerOutcome(request, *outcome, errors);
+    if (request.Confirm) {
         const bool several = !request.Macro && request.Files.size() > 1;
-        return ReportGrade(*outcome, several ? window.FileLabel() + ": " : "", errors);
+        return ReportGrade(*outcome, several ? ShownFileName(job.Name()) + ": " : "", errors);
     }
     return SendDelivered;
 }
@@ -135,8 +126,8 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     return SendDelivered;
 }
 
-TPjlPrinterOptions PjlOptionsFor(const TSendRequest& request, std::FILE* errors) {
-    TPjlPrinterOptions options;
+TProofOptions ProofFor(const TSendRequest& request, std::FILE* errors) {
+    TProofOptions options;
     options.Check = request.Check;
     options.Force = request.Force;
     options.Confirm = request.Confirm;
@@ -160,27 +151,11 @@ int ExitStatusFor(const std::exception& error, bool interrupted) {
     return SendFailed;
 }
 
-std::unique_ptr<TPrinterObj> CreateSendDestination(const TSendTarget& target,
-                                                   const TJobWindow& window, bool& opened,
-                                                   std::function<void(int32_t)> taken) {
-    std::unique_ptr<TPrinterObj> destination = target.Kind == TSendTarget::TKind::Device
-                                                   ? std::make_unique<TPrinterIP>(target.Name)
-                                                   : CreateDestination(window);
-    if (!destination)
-        return nullptr;
-    return std::make_unique<TOpenNotingDestination>(std::move(destination), opened,
-                                                    std::move(taken));
-}
-
-int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::FILE* errors,
-                  const std::function<bool()>& interrupted) {
+int SendRequested(const TSendRequest& request, TConsoleObserver& observer, std::FILE* out,
+                  std::FILE* errors, const std::function<bool()>& interrupted) {
     const size_t runs = request.Macro ? 1 : request.Files.size();
     if (!request.Macro) {
         if (const int status = CheckFiles(request.Files, errors))
-            return status;
-    }
-    if (request.Check && request.Target.Kind == TSendTarget::TKind::Spooler) {
-        if (const int status = CheckSpoolerPrinter(request.Target.Name, request.Force, errors))
             return status;
     }
     // A job the spooler holds is no failure: the next one is sent, and the status says so.
@@ -191,11 +166,9 @@ int SendRequested(const TSendRequest& request, TConsoleJobWindow& window, std::F
             Report(errors, "Canceled by user");
             return SendCanceled;
         }
-        if (request.Macro)
-            window.SelectMacro(request.MacroText);
-        else
-            window.SelectFile(request.Files[i]);
-        const int status = RunOne(request, window, errors, interrupted);
+        const TJobSpec job =
+            request.Macro ? TJobSpec::Macro(request.MacroText) : JobOfOperand(request.Files[i]);
+        const int status = RunOne(request, job, observer, out, errors, interrupted);
         if (status == SendQueued || status == SendUnconfirmed) {
             held = std::max(held, status);
             continue;

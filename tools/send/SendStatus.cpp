@@ -4,30 +4,16 @@
 #include "SpoolerProof.h"
 #include "destinations/PjlExchange.h"
 #include "destinations/PrinterIP.h"
-#include "jobs/PrintRun.h"
 #include "platform/Text.h"
-
-std::string PortNameOf(const TSendTarget& target) {
-    switch (target.Kind) {
-    case TSendTarget::TKind::Network:
-        return "IP:" + target.Name;
-    case TSendTarget::TKind::Lpt:
-        return LptPortNames[target.LptIndex];
-    case TSendTarget::TKind::Device:
-    case TSendTarget::TKind::Spooler:
-        break;
-    }
-    return target.Name;
-}
 
 int ShowPrinterStatus(TSendRequest request, std::FILE* out, std::FILE* errors) {
     // A spooler printer's state is the scheduler's to tell; it speaks no PJL to us.
-    if (request.Target.Kind == TSendTarget::TKind::Spooler) {
+    if (request.Target.Kind == TDestinationSpec::TKind::Spooler) {
         if (const int status = ChooseDefaultSpooler(request, errors))
             return status;
         return ShowSpoolerStatus(request.Target.Name, out, errors);
     }
-    const std::string name = PortNameOf(request.Target);
+    const std::string name = request.Target.PortName();
     TPrinterIP printer(name);
     TPrinterStatusReport report;
     try {

@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <string>
 
-// The device name a printer target's port is opened by: "IP:host[:port]", LPT1 or LPT2, or the
-// device as given.
-std::string PortNameOf(const TSendTarget& target);
-
 // --status: a spooler printer's state as the scheduler tells it (see ShowSpoolerStatus); else
 // asks a network or device printer its model and state in PJL and prints the answer
 // on out, one "name: value" a line; errors and a printer that does not answer PJL within the

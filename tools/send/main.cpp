@@ -1,6 +1,6 @@
 // kestrolyn-send: sends files or a macro invocation to a printer from the command line, through
 // the same print run as the window.
-#include "ConsoleJobWindow.h"
+#include "ConsoleObserver.h"
 #include "FleetSend.h"
 #include "Interrupts.h"
 #include "ProgressLine.h"
@@ -53,7 +53,7 @@ void AskPasswordsOnTerminal() {
     });
 }
 
-int Status(const TSendRequest& request) {
+int ReportStatus(const TSendRequest& request) {
     CatchInterrupts();
     AskPasswordsOnTerminal();
     TScopedWaitHook hook(
@@ -62,7 +62,7 @@ int Status(const TSendRequest& request) {
     return Interrupted() ? SendCanceled : status;
 }
 
-int Send(TSendRequest request) {
+int SendJobs(TSendRequest request) {
     CatchInterrupts();
     // A wait on the printer is given up once a signal asked to cancel.
     TScopedWaitHook hook(
@@ -77,8 +77,8 @@ int Send(TSendRequest request) {
         return SendToFleet(request, console, Interrupted);
     }
     TProgressLine progress(stderr, !request.Quiet && ::isatty(STDERR_FILENO));
-    TConsoleJobWindow window(request.Target, progress, Interrupted);
-    return SendRequested(request, window, stderr, Interrupted);
+    TConsoleObserver observer(progress, Interrupted);
+    return SendRequested(request, observer, stdout, stderr, Interrupted);
 }
 
 } // namespace
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
     case TSendRequest::TAction::Status:
-        return Status(request);
+        return ReportStatus(request);
     case TSendRequest::TAction::Send:
         break;
     }
-    return Send(request);
+    return SendJobs(request);
 }

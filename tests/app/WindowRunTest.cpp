@@ -1,7 +1,9 @@
-#include "jobs/PrintRun.h"
+#include "app/WindowRun.h"
 #include "CapturePrinter.h"
+#include "destinations/DestinationFactory.h"
 #include "destinations/PrinterIP.h"
 #include "destinations/PrinterWindows.h"
+#include "destinations/SpoolerProofPrinter.h"
 #include "jobs/MacroJob.h"
 #include "platform/Devices.h"
 #include "platform/ErrorCodes.h"
@@ -59,12 +61,18 @@ protected:
     TScriptedSpooler FSpooler;
 };
 
+// The destination the window's page gives, built.
+std::unique_ptr<TPrinterObj> CreateSelectedDestination(const TJobWindow& window) {
+    const std::optional<TDestinationSpec> selected = SelectedDestination(window);
+    return selected ? CreateDestination(*selected) : nullptr;
+}
+
 // Which destination a page gives, by kind and by the name it was built for.
 std::string DestinationFor(const TJobWindow& window) {
-    const std::unique_ptr<TPrinterObj> destination = CreateDestination(window);
+    const std::unique_ptr<TPrinterObj> destination = CreateSelectedDestination(window);
     if (const auto* port = dynamic_cast<const TPrinterIP*>(destination.get()))
         return "port " + port->PortName();
-    if (const auto* spooler = dynamic_cast<const TPrinterWindows*>(destination.get()))
+    if (const auto* spooler = dynamic_cast<const TSpoolerProofPrinter*>(destination.get()))
         return "spooler " + spooler->PrinterName();
     return destination ? "other" : "none";
 }
@@ -135,7 +143,7 @@ TEST_F(PrintRunTest, ParallelChoicesLeadToTheirOwnDevices) {
     FWindow.PrinterPage = TPrinterPage::LptPrinter;
     for (const int index : {0, 1}) {
         FWindow.Lpt = index;
-        const auto destination = CreateDestination(FWindow);
+        const auto destination = CreateSelectedDestination(FWindow);
         auto& parallel = dynamic_cast<TPrinterIP&>(*destination);
         ASSERT_TRUE(parallel.Open()); // makes the port; the device opens at the first Write
         const auto& port = dynamic_cast<TLptPort&>(*parallel.Port());

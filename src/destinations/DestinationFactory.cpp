@@ -1,0 +1,19 @@
+#include "DestinationFactory.h"
+
+#include "PjlPrinter.h"
+#include "PrinterIP.h"
+#include "PrinterWindows.h"
+#include "SpoolerProofPrinter.h"
+
+std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destination,
+                                               const TProofOptions& proof) {
+    if (destination.Kind == TDestinationSpec::TKind::Spooler) {
+        // Also without a check or a confirmation: its outcome names the job by its request id.
+        return std::make_unique<TSpoolerProofPrinter>(
+            std::make_unique<TPrinterWindows>(destination.Name), proof);
+    }
+    auto printer = std::make_unique<TPrinterIP>(destination.PortName());
+    if (!proof.Check && !proof.Confirm)
+        return printer;
+    return std::make_unique<TPjlPrinter>(std::move(printer), proof);
+}

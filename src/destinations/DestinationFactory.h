@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DestinationSpec.h"
+#include "PrinterObj.h"
+#include "Proof.h"
+
+#include <memory>
+
+// The one factory of destinations, for every front end and for fleets: a spooler printer, or a
+// port destination for a network printer or a device, with the proof asked for around it (the
+// scheduler's for a spooler printer, PJL for the others). Builds only: nothing opens before the
+// run does.
+std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destination,
+                                               const TProofOptions& proof = {});

@@ -1,0 +1,103 @@
+#include "DestinationSpec.h"
+
+#include "platform/Devices.h"
+#include "platform/Text.h"
+#include "ports/IPName.h"
+#include "ports/Port.h"
+#include "ports/PortFactory.h"
+
+#include <filesystem>
+#include <system_error>
+
+const char* const LptPortNames[2] = {"LPT1", "LPT2"};
+
+namespace {
+
+bool StartsWithAnyCase(const std::string& text, const std::string& upperPrefix) {
+    return UpperCaseAscii(text.substr(0, upperPrefix.size())) == upperPrefix;
+}
+
+void CheckNetworkAddress(const std::string& name) {
+    try {
+        ParseIPName(name);
+    } catch (const EConvertError& error) {
+        throw EDestinationError(error.Message());
+    } catch (const EPortError& error) {
+        throw EDestinationError(error.Message());
+    }
+}
+
+// Only a name that leads to itself counts; one the environment maps (KESTROLYN_DEVICE_<NAME>)
+// was chosen on purpose.
+void CheckNotARegularFile(const TDestinationSpec& destination) {
+    if (destination.AsFile || DevicePath(destination.Name) != destination.Name)
+        return;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(destination.Name, error))
+        throw EDestinationError(RegularFileDestinationText(destination.Name));
+}
+
+} // namespace
+
+TDestinationSpec TDestinationSpec::Network(std::string address) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Network;
+    spec.Name = std::move(address);
+    return spec;
+}
+
+TDestinationSpec TDestinationSpec::Spooler(std::string printer) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Spooler;
+    spec.Name = std::move(printer);
+    return spec;
+}
+
+TDestinationSpec TDestinationSpec::Lpt(int index) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Lpt;
+    spec.LptIndex = index;
+    spec.Name = LptPortNames[index == 1 ? 1 : 0];
+    return spec;
+}
+
+TDestinationSpec TDestinationSpec::Device(std::string name) {
+    TDestinationSpec spec;
+    spec.Name = std::move(name);
+    return spec;
+}
+
+std::string TDestinationSpec::PortName() const {
+    return Kind == TKind::Network ? "IP:" + Name : Name;
+}
+
+TDestinationSpec ParseDestination(const std::string& text) {
+    const std::string upper = UpperCaseAscii(text);
+    if (StartsWithAnyCase(text, "IP:"))
+        return TDestinationSpec::Network(text.substr(3));
+    if (StartsWithAnyCase(text, "SPOOLER:"))
+        return TDestinationSpec::Spooler(text.substr(8));
+    if (upper == "LPT1" || upper == "LPT2")
+        return TDestinationSpec::Lpt(upper == "LPT1" ? 0 : 1);
+    if (!StartsWithAnyCase(text, "FILE:"))
+        return TDestinationSpec::Device(text);
+    TDestinationSpec spec = TDestinationSpec::Device(text.substr(5));
+    spec.AsFile = true;
+    const bool relative = !spec.Name.empty() && spec.Name[0] != '/';
+    if (relative && (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name)))
+        spec.Name = "./" + spec.Name;
+    return spec;
+}
+
+void CheckDestination(const TDestinationSpec& destination) {
+    if (destination.Kind == TDestinationSpec::TKind::Network)
+        CheckNetworkAddress(destination.Name);
+    else if (destination.Kind == TDestinationSpec::TKind::Device)
+        CheckNotARegularFile(destination);
+}
+
+std::string RegularFileDestinationText(const std::string& name) {
+    return "DESTINATION '" + name +
+           "' is an existing file, not a printer (to write into it, give it as 'file:" + name +
+           "')";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+
+#include <string>
+
+// Device names of the parallel ports, in the order of the window's choices.
+extern const char* const LptPortNames[2];
+
+// Where a job goes, as a plain value that every front end fills: the window from its pages, the
+// command line and the fleet from what the user typed (ParseDestination).
+struct TDestinationSpec {
+    enum class TKind { Network, Lpt, Device, Spooler };
+    TKind Kind = TKind::Device;
+    // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name or path;
+    // Spooler: the printer's name (empty: the user's default printer, once it is chosen).
+    std::string Name;
+    int LptIndex = -1;   // 0 or 1 for LPT1 and LPT2
+    bool AsFile = false; // a Device written as "file:PATH": a path, whatever kind of file
+
+    static TDestinationSpec Network(std::string address);
+    static TDestinationSpec Spooler(std::string printer);
+    // index 0 or 1; the window never gives another.
+    static TDestinationSpec Lpt(int index);
+    static TDestinationSpec Device(std::string name);
+
+    // The name the port factory opens: "IP:address", LPT1 or LPT2, or the device as given. A
+    // spooler printer has no port: its name.
+    std::string PortName() const;
+};
+
+// A destination as typed that cannot be sent to; the message says why.
+class EDestinationError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" and "file:PATH" (any letter case
+// of the prefixes), LPT1 or LPT2 in any letter case, or else a device name or path as it is.
+// A file: path that another form would take for a name (LPT1, IP:x) is made to read as a path.
+// Raises nothing: what the form holds is checked by CheckDestination.
+TDestinationSpec ParseDestination(const std::string& text);
+
+// Before any job: raises EDestinationError for a network address the port cannot take and for a
+// device that is an existing regular file not written as "file:PATH" (opening it would empty
+// it: "c.prn b.prn" with the destination forgotten would overwrite c.prn).
+void CheckDestination(const TDestinationSpec& destination);
+
+// The refusal of an existing regular file given as the destination.
+std::string RegularFileDestinationText(const std::string& name);

@@ -1,0 +1,71 @@
+#include "destinations/DestinationSpec.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TKind = TDestinationSpec::TKind;
+
+TEST(DestinationSpec, TypedFormsNameTheKindOfPrinter) {
+    const struct {
+        std::string Destination;
+        TKind Kind;
+        std::string Name;
+        int LptIndex;
+    } cases[] = {
+        {"IP:192.0.2.10", TKind::Network, "192.0.2.10", -1},
+        {"ip:192.0.2.10:9101", TKind::Network, "192.0.2.10:9101", -1},
+        {"IP:", TKind::Network, "", -1},
+        {"file:c.prn", TKind::Device, "c.prn", -1},
+        {"FILE:/tmp/x", TKind::Device, "/tmp/x", -1},
+        {"file:LPT1", TKind::Device, "./LPT1", -1},
+        {"file:ip:x", TKind::Device, "./ip:x", -1},
+        {"spooler:Office Laser", TKind::Spooler, "Office Laser", -1},
+        {"SPOOLER:x:y", TKind::Spooler, "x:y", -1},
+        {"LPT1", TKind::Lpt, "LPT1", 0},
+        {"lpt2", TKind::Lpt, "LPT2", 1},
+        {"LPT3", TKind::Device, "LPT3", -1},
+        {"/dev/usb/lp0", TKind::Device, "/dev/usb/lp0", -1},
+        {"IPP", TKind::Device, "IPP", -1},
+    };
+    for (const auto& c : cases) {
+        const TDestinationSpec target = ParseDestination(c.Destination);
+        EXPECT_EQ(target.Kind, c.Kind) << c.Destination;
+        EXPECT_EQ(target.Name, c.Name) << c.Destination;
+        EXPECT_EQ(target.LptIndex, c.LptIndex) << c.Destination;
+    }
+}
+
+TEST(DestinationSpec, PortNameIsWhatThePortFactoryOpens) {
+    EXPECT_EQ(ParseDestination("ip:192.0.2.10:9101").PortName(), "IP:192.0.2.10:9101");
+    EXPECT_EQ(ParseDestination("lpt2").PortName(), "LPT2");
+    EXPECT_EQ(ParseDestination("file:LPT1").PortName(), "./LPT1");
+    EXPECT_EQ(TDestinationSpec::Lpt(0).PortName(), "LPT1");
+    // The window adds "IP:" to whatever its address field holds; the port judges it later.
+    EXPECT_EQ(TDestinationSpec::Network("").PortName(), "IP:");
+}
+
+TEST(DestinationSpec, CheckRefusesWhatCannotBeSentTo) {
+    TTempDir dir;
+    const std::string existing = dir.Write("c.prn", "x");
+    const struct {
+        std::string Typed;
+        bool Refused;
+    } cases[] = {
+        {"IP:192.0.2.10", false},      {"IP:192.0.2.10:0", true}, {"IP:192.0.2.10:65536", true},
+        {"IP:192.0.2.10:9100x", true}, {existing, true},          {"file:" + existing, false},
+        {dir.Path("new.prn"), false},  {"spooler:Office", false}, {"LPT1", false},
+    };
+    for (const auto& c : cases) {
+        bool refused = false;
+        try {
+            CheckDestination(ParseDestination(c.Typed));
+        } catch (const EDestinationError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.Refused) << c.Typed;
+    }
+}
+
+} // namespace
