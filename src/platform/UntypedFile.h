@@ -53,6 +53,7 @@ private:
     int FFd = -1;
     bool FRegular = true;
     bool FFifo = false;
+    bool FSocket = false;
     std::unique_ptr<char[]> FBuffer;
     size_t FBufferStart = 0;
     size_t FBufferEnd = 0;

@@ -4,10 +4,14 @@
 #include "support/GiveUpHook.h"
 #include "support/ReadAll.h"
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // What only POSIX systems have: an empty name and runs of slashes, the files of /proc and /sys,
@@ -64,6 +68,37 @@ TEST(UntypedFile, PipeNamedByItsDescriptorIsReadToItsEnd) {
     piped.Open("/dev/fd/" + std::to_string(ends[0]));
     EXPECT_EQ(ReadAll(piped, 1024), "xyz");
     ::close(ends[0]);
+}
+
+// A socket handed over as standard input (inetd, socat EXEC:) cannot be opened anew by its name:
+// it is read through its descriptor, whose flags stay as they were.
+TEST(UntypedFile, SocketNamedByItsDescriptorIsReadToItsEnd) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::string bytes = PatternBytes(200000);
+    std::thread writer([&] {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(ends[1], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            at += static_cast<size_t>(n);
+        }
+        ::shutdown(ends[1], SHUT_WR);
+    });
+    std::string read;
+    try {
+        TUntypedFile socket;
+        socket.Open("/dev/fd/" + std::to_string(ends[0]));
+        read = ReadAll(socket, 1024);
+    } catch (const EInOutError& error) {
+        ADD_FAILURE() << error.Message();
+        ::shutdown(ends[0], SHUT_RDWR); // the writer stops
+    }
+    writer.join();
+    EXPECT_TRUE(read == bytes) << read.size();
+    EXPECT_EQ(::fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST(UntypedFile, ReadOnlyFileOpens) {

@@ -10,8 +10,41 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N stands for; -1 for another name.
+int NamedDescriptor(const std::string& name) {
+    if (name == "/dev/stdin")
+        return STDIN_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string start = prefix;
+        if (name.compare(0, start.size(), start) != 0 || name.size() == start.size())
+            continue;
+        const std::string digits = name.substr(start.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+// A socket cannot be opened anew by its name (ENXIO): one handed over as standard input (by
+// inetd, socat EXEC:) is read through a copy of its descriptor instead, without waiting reads
+// of its own (MSG_DONTWAIT), so the descriptor the caller handed over stays as it was.
+int SocketNamed(const std::string& name) {
+    const int named = NamedDescriptor(name);
+    struct stat st {};
+    if (named < 0 || ::fstat(named, &st) != 0 || !S_ISSOCK(st.st_mode))
+        return -1;
+    return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+}
+
+} // namespace
 
 TUntypedFile::~TUntypedFile() {
     Close();
@@ -24,9 +57,13 @@ void TUntypedFile::Open(const std::string& name) {
     if (name.find('\0') != std::string::npos || name.size() >= PATH_MAX)
         throw EInOutError(ERROR_PATH_NOT_FOUND);
     // Non-blocking, so a FIFO without a writer cannot hold up the open.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int openError = errno;
+    if (fd < 0 && openError == ENXIO)
+        fd = SocketNamed(name);
     if (fd < 0)
-        throw EInOutError(errno == ENAMETOOLONG ? ERROR_PATH_NOT_FOUND : WinFileError(errno));
+        throw EInOutError(openError == ENAMETOOLONG ? ERROR_PATH_NOT_FOUND
+                                                    : WinFileError(openError));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int code = S_ISDIR(st.st_mode) ? WinFileError(EISDIR) : WinFileError(errno);
@@ -35,6 +72,7 @@ void TUntypedFile::Open(const std::string& name) {
     }
     FRegular = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
     FFifo = S_ISFIFO(st.st_mode);
+    FSocket = S_ISSOCK(st.st_mode);
     if (FRegular)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FFd = fd;
@@ -81,7 +119,8 @@ bool TUntypedFile::RefillWaiting() {
     // Each refill is a wait of its own: bytes that came ended the one before.
     wait.SetDeadline(TDescriptorWait::TClock::now() + FStallBound);
     for (;;) {
-        const ssize_t got = ::read(FFd, FBuffer.get(), ReadAhead);
+        const ssize_t got = FSocket ? ::recv(FFd, FBuffer.get(), ReadAhead, MSG_DONTWAIT)
+                                    : ::read(FFd, FBuffer.get(), ReadAhead);
         if (got > 0) {
             FBufferEnd = static_cast<size_t>(got);
             return true;
