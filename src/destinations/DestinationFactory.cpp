@@ -13,6 +13,8 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destinati
             std::make_unique<TPrinterWindows>(destination.Name), proof);
     }
     auto printer = std::make_unique<TPrinterIP>(destination.PortName());
+    if (destination.AsFile)
+        printer->CreateMissingFile();
     if (!proof.Check && !proof.Confirm)
         return printer;
     return std::make_unique<TPjlPrinter>(std::move(printer), proof);

@@ -3,7 +3,14 @@
 #include "platform/Devices.h"
 #include "ports/PortFactory.h"
 
+#include <fstream>
+
 bool TPrinterIP::Open() {
+    if (FCreateMissingFile) {
+        // Appending changes nothing of a file that exists; one that cannot be made fails at the
+        // device's open below with the system's reason.
+        const std::ofstream made(DevicePath(FPortName), std::ios::app | std::ios::binary);
+    }
     FPort = CreatePort(FPortName);
     return FPort != nullptr;
 }

@@ -10,6 +10,10 @@ class TPrinterIP final : public TPrinterObj {
 public:
     explicit TPrinterIP(std::string portName) : FPortName(std::move(portName)) {}
 
+    // The destination is a file by the user's choice ("file:PATH"): Open makes it when it is
+    // missing, as a device name that leads nowhere would fail.
+    void CreateMissingFile() { FCreateMissingFile = true; }
+
     bool Open() override;
     void Close() override;
     void Abort() noexcept override;
@@ -28,5 +32,6 @@ public:
 
 private:
     std::string FPortName;
+    bool FCreateMissingFile = false;
     std::unique_ptr<IPort> FPort;
 };

@@ -1,6 +1,10 @@
 #include "destinations/DestinationSpec.h"
+#include "destinations/DestinationFactory.h"
+#include "ports/Port.h"
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +70,26 @@ TEST(DestinationSpec, CheckRefusesWhatCannotBeSentTo) {
         }
         EXPECT_EQ(refused, c.Refused) << c.Typed;
     }
+}
+
+// "file:PATH" writes into the file whether it exists or not; a device name never makes one.
+TEST(DestinationSpec, FileDestinationIsMadeWhenMissing) {
+    TTempDir dir;
+    const std::string path = dir.Path("new.prn");
+    for (const std::string& bytes : {std::string("first"), std::string("second")}) {
+        const std::unique_ptr<TPrinterObj> printer =
+            CreateDestination(ParseDestination("file:" + path));
+        ASSERT_TRUE(printer->Open());
+        WriteString(*printer, bytes);
+        printer->Close();
+        EXPECT_EQ(ReadWholeFile(path), bytes); // emptied first, then the job
+    }
+    const std::string other = dir.Path("other.prn");
+    const std::unique_ptr<TPrinterObj> device = CreateDestination(ParseDestination(other));
+    ASSERT_TRUE(device->Open());
+    EXPECT_THROW(WriteString(*device, "x"), EPortError);
+    device->Abort();
+    EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 } // namespace
