@@ -9,7 +9,11 @@ build=build
 work=$(mktemp -d)
 chmod 755 "$work" # the scheduler's backends run as its own user and must reach its spool
 cleanup() {
-    kill "${printer:-}" "${spooled:-}" 2>/dev/null || true
+    # Everything that writes below the folder has ended before it is removed.
+    local pid
+    for pid in ${printer:-} ${spooled:-}; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
     scripts/private-cupsd.sh stop "$work/cups" || true
     rm -rf "$work"
 }

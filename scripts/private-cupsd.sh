@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A print scheduler of our own, never the machine's: private-cupsd.sh start DIR | stop DIR
 # "start" writes its configuration below DIR, starts cupsd listening on DIR/cups.sock and
-# prints the line to export (CUPS_SERVER=...). "stop" ends it by its process id.
+# prints the line to export (CUPS_SERVER=...). "stop" ends it by its process id and returns
+# once it has ended (at most 5 s, then it is killed), so that its folder can be removed.
 set -euo pipefail
 action=$1
 dir=$(realpath -m "$2")
@@ -58,9 +59,14 @@ CONF
     echo "CUPS_SERVER=$dir/cups.sock"
     ;;
 stop)
-    if [ -f "$dir/cupsd.pid" ]; then
-        kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
-    fi
+    [ -f "$dir/cupsd.pid" ] || exit 0
+    pid=$(cat "$dir/cupsd.pid")
+    kill "$pid" 2>/dev/null || exit 0
+    # The scheduler writes its state and logs as it ends: whoever removes the folder after us
+    # would race it.
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.025; done
+    kill -KILL "$pid" 2>/dev/null || true
+    for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.025; done
     ;;
 *)
     echo "usage: private-cupsd.sh start|stop DIR" >&2
