@@ -163,7 +163,7 @@ TEST(FaultSweep, ThreeHundredJobsEndDeliveredWholeOrWithAnError) {
 
 // A printer that stops reading: the run waits in a send while the window's loop goes on (the
 // hook stands for the window's); Cancel with Yes ends the run at once, with No it waits on and
-// the job is delivered whole once the printer reads again.
+// the job is delivered whole once the printer reads again. The cut job's connection is reset.
 TEST(FaultSweep, CancelOfABlockedJobIsAnsweredWhileThePrinterStillDoesNotRead) {
     TTempDir dir;
     const std::string bytes = PatternBytes(32 << 20);
@@ -195,6 +195,8 @@ TEST(FaultSweep, CancelOfABlockedJobIsAnsweredWhileThePrinterStillDoesNotRead) {
             EXPECT_EQ(error, "");
             EXPECT_TRUE(printer.Job(0) == bytes);
         }
+        // A cut job ends in a reset: an orderly end would let the printer print it as whole.
+        EXPECT_EQ(printer.EndedByReset(0), yes) << yes;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "destinations/PrinterIP.h"
 #include "platform/Sha256.h"
 #include "platform/Waits.h"
+#include "support/RecordingDestination.h"
 #include "support/ScriptedSockets.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -42,6 +43,27 @@ TFleetPlan PlanFor(const std::vector<std::string>& destinations,
 
 // A network printer's port gathers 64 KiB before it sends: of a job whose second send fails,
 // the result counts and hashes the first 64 KiB, not what the port held when it failed.
+// A destination that takes part of each offer: the result counts and hashes what it took, never
+// what it was offered.
+TEST(Fleet, BytesAndHashAreOfWhatTheDestinationTook) {
+    TTempDir dir;
+    const std::string bytes = PatternBytes(5000, 3);
+    TFleetPlan plan = PlanFor({"taker"}, {dir.Write("a.prn", bytes)}, 1);
+    std::string taken;
+    plan.MakeDestination = [&taken](size_t) {
+        auto destination = std::make_unique<TRecordingDestination>();
+        destination->Take = [](int32_t count) { return (count + 2) / 3; };
+        destination->OnWrite = [&taken, raw = destination.get()] { taken = raw->Taken; };
+        return destination;
+    };
+    const std::vector<TFleetResult> results = TFleet(plan).Run();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].Grade, TJobGrade::Delivered);
+    EXPECT_TRUE(taken == bytes);
+    EXPECT_EQ(results[0].Bytes, 5000);
+    EXPECT_EQ(results[0].Sha256, Sha256Hex(bytes));
+}
+
 TEST(Fleet, FailedJobCountsOnlyTheBytesThatLeftThePort) {
     TTempDir dir;
     const std::string bytes = PatternBytes(size_t{100} * 1024, 1);
@@ -232,6 +254,7 @@ TEST(Fleet, CancelEndsEveryConnectionAndReportsEachPrinter) {
         EXPECT_FALSE(second.Started);
         EXPECT_EQ(second.Error, "Canceled by user; not sent");
         EXPECT_EQ(printers[p]->ConnectionCount(), 1u);
+        EXPECT_TRUE(printers[p]->EndedByReset(0)) << p << ": a cut job must not end in order";
     }
     // The connect gave up at the cancel, not at its own bound.
     EXPECT_EQ(results[8].Error, "Canceled by user");
