@@ -2,9 +2,13 @@
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 #include "platform/posix/ErrnoMapping.h"
+#include "support/TestBytes.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -66,6 +70,31 @@ TEST(ErrorText, FullStopFollowsOnlyCharactersSortingAfterIt) {
 
 TEST(ErrorText, UpperCaseTouchesOnlyAsciiLetters) {
     EXPECT_EQ(UpperCaseAscii("-close \xe9z"), "-CLOSE \xe9Z");
+}
+
+// README explains every number the program can give: each code of the numbering, in a row of
+// one of its tables (alone or among others).
+TEST(ErrorText, ReadmeExplainsEveryNumber) {
+    const std::string header = ReadWholeFile(KESTROLYN_SOURCE_DIR "/src/platform/ErrorCodes.h");
+    const std::string readme = ReadWholeFile(KESTROLYN_SOURCE_DIR "/README.md");
+    std::set<std::string> explained;
+    const std::regex row(R"(\n\| ([0-9, ]+) \|)");
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        std::stringstream numbers((*it)[1].str());
+        for (std::string number; std::getline(numbers >> std::ws, number, ',');)
+            explained.insert(number.substr(0, number.find(' ')));
+    }
+    const std::regex code(R"(\n    ([A-Z_]+) = ([0-9]+),)");
+    size_t codes = 0;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), code);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[1].str() == "WSABASEERR")
+            continue; // no error, the first of the socket numbers
+        ++codes;
+        EXPECT_TRUE(explained.count((*it)[2].str())) << (*it)[1].str() << " " << (*it)[2].str();
+    }
+    EXPECT_GT(codes, 60u);
 }
 
 } // namespace
