@@ -93,44 +93,57 @@ struct TShownDialog {
     QPointer<TPasswordDialog> Dialog;
 };
 
+// The caller no longer waits: a dialog not yet shown is not shown, one open is closed as by Cancel.
+void GiveUpDialog(const QPointer<QCoreApplication>& application,
+                  const std::shared_ptr<TShownDialog>& shown) {
+    if (!application)
+        return;
+    const std::lock_guard lock(shown->Mutex);
+    shown->GivenUp = true;
+    QMetaObject::invokeMethod(
+        application.data(),
+        [shown] {
+            if (shown->Dialog)
+                shown->Dialog->reject();
+        },
+        Qt::QueuedConnection);
+}
+
 std::optional<std::string> AskFromOtherThread(const std::string& question, QWidget* parent,
                                               std::chrono::milliseconds limit) {
     const QPointer<QCoreApplication> application(QCoreApplication::instance());
     auto shown = std::make_shared<TShownDialog>();
     const QPointer<QWidget> owner(parent);
+    const auto ask = [application, shown, question, owner, limit] {
+        std::optional<std::string> answer;
+        if (application)
+            QMetaObject::invokeMethod(
+                application.data(),
+                [&] {
+                    {
+                        const std::lock_guard lock(shown->Mutex);
+                        if (shown->GivenUp)
+                            return;
+                    }
+                    answer = AskHere(question, owner.data(), limit, &shown->Dialog);
+                },
+                Qt::BlockingQueuedConnection);
+        return TPasswordOnItsWay(std::move(answer));
+    };
     // The dialog has its own limit; a little more here covers the way there and back.
-    auto outcome = RunOffThread(
-        [application, shown, question, owner, limit] {
-            std::optional<std::string> answer;
-            if (application)
-                QMetaObject::invokeMethod(
-                    application.data(),
-                    [&] {
-                        {
-                            const std::lock_guard lock(shown->Mutex);
-                            if (shown->GivenUp)
-                                return;
-                        }
-                        answer = AskHere(question, owner.data(), limit, &shown->Dialog);
-                    },
-                    Qt::BlockingQueuedConnection);
-            return TPasswordOnItsWay(std::move(answer));
-        },
-        TWaitBound::After(limit + std::chrono::seconds(5)));
-    if (outcome.End == TOffThreadEnd::Done)
-        return outcome.Result->Take();
-    if (outcome.End != TOffThreadEnd::NotStarted && application) {
-        const std::lock_guard lock(shown->Mutex);
-        shown->GivenUp = true;
-        QMetaObject::invokeMethod(
-            application.data(),
-            [shown] {
-                if (shown->Dialog)
-                    shown->Dialog->reject();
-            },
-            Qt::QueuedConnection);
+    const TWaitBound bound = TWaitBound::After(limit + std::chrono::seconds(5));
+    try {
+        auto outcome = RunOffThread(ask, bound);
+        if (outcome.End == TOffThreadEnd::Done)
+            return outcome.Result->Take();
+        if (outcome.End != TOffThreadEnd::NotStarted)
+            GiveUpDialog(application, shown);
+        return std::nullopt;
+    } catch (...) {
+        // The hook failed: the dialog asks no one.
+        GiveUpDialog(application, shown);
+        throw;
     }
-    return std::nullopt;
 }
 
 } // namespace
