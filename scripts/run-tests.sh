@@ -94,8 +94,8 @@ builds() {
     local failed=0
     (stage sanitized-build build_suite build-asan -DCMAKE_BUILD_TYPE=Debug "${unity[@]}" \
         -DKESTROLYN_SANITIZE=ON -DKESTROLYN_BENCH=OFF) >&2 && echo sanitized || failed=1
-    # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread name
-    # look-up of printers, the scheduler's off-thread connect, a fleet's workers, and the
+    # ThreadSanitizer over the tests whose code runs threads of its own: the off-thread call and
+    # through it the name look-up of printers and the scheduler's connect, a fleet's workers, the
     # contract suites of the platform seams (the look-up, the scheduler, and their stages' own
     # readers and writers).
     (TARGETS="platform_tests ports_tests destinations_tests jobs_tests" stage tsan-build \
@@ -112,7 +112,7 @@ tests_of() {
     sanitized) stage sanitized-tests test_suite build-asan ;;
     tsan)
         TSAN_OPTIONS=halt_on_error=1 stage tsan-tests test_suite build-tsan -R \
-            '^(SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|SpoolerLastError|Fleet|[A-Za-z]+Contract)\.'
+            '^(OffThread|SocketLookup|IPPortName|IPPortWait|StalledPrinterTest|SilentSchedulerTest|SpoolerLastError|Fleet|[A-Za-z]+Contract)\.'
         ;;
     windows) stage windows-tests scripts/test-windows.sh tests ;;
     fuzz) stage fuzz-tests test_suite build-fuzz ;;

@@ -2,7 +2,7 @@
 
 #include "Local8Bit.h"
 #include "MessageBoxes.h"
-#include "platform/Waits.h"
+#include "platform/OffThread.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -60,66 +59,91 @@ std::optional<std::string> AskHere(const std::string& question, QWidget* parent,
     return dialog.TakePassword();
 }
 
-// The answer a dialog on the application's thread gives to a caller on another thread.
-struct TPendingAnswer {
-    TPendingAnswer() = default;
-    TPendingAnswer(const TPendingAnswer&) = delete;
-    TPendingAnswer& operator=(const TPendingAnswer&) = delete;
-    ~TPendingAnswer() { Wipe(Password); }
+// A password on its way from the dialog to a caller on another thread: overwritten when it goes
+// away, also where the caller no longer waits for it.
+class TPasswordOnItsWay {
+public:
+    explicit TPasswordOnItsWay(std::optional<std::string>&& password)
+        : FPassword(std::move(password)) {
+        Wipe(password);
+    }
+    TPasswordOnItsWay(TPasswordOnItsWay&& other) noexcept : FPassword(std::move(other.FPassword)) {
+        Wipe(other.FPassword);
+    }
+    TPasswordOnItsWay(const TPasswordOnItsWay&) = delete;
+    TPasswordOnItsWay& operator=(const TPasswordOnItsWay&) = delete;
+    TPasswordOnItsWay& operator=(TPasswordOnItsWay&&) = delete;
+    ~TPasswordOnItsWay() { Wipe(FPassword); }
 
+    std::optional<std::string> Take() {
+        std::optional<std::string> password = std::move(FPassword);
+        Wipe(FPassword);
+        return password;
+    }
+
+private:
+    std::optional<std::string> FPassword;
+};
+
+// The dialog shown for a caller on another thread, shared with the application's thread.
+struct TShownDialog {
     std::mutex Mutex;
-    std::condition_variable Answered;
-    bool Done = false;
     bool GivenUp = false;
-    std::optional<std::string> Password;
     // Touched on the application's thread only.
     QPointer<TPasswordDialog> Dialog;
 };
 
-std::optional<std::string> AskFromOtherThread(const std::string& question, QWidget* parent,
-                                              std::chrono::milliseconds limit) {
-    QCoreApplication* application = QCoreApplication::instance();
-    auto pending = std::make_shared<TPendingAnswer>();
-    const QPointer<QWidget> owner(parent);
+// The caller no longer waits: a dialog not yet shown is not shown, one open is closed as by Cancel.
+void GiveUpDialog(const QPointer<QCoreApplication>& application,
+                  const std::shared_ptr<TShownDialog>& shown) {
+    if (!application)
+        return;
+    const std::lock_guard lock(shown->Mutex);
+    shown->GivenUp = true;
     QMetaObject::invokeMethod(
-        application,
-        [pending, question, owner, limit] {
-            {
-                const std::lock_guard lock(pending->Mutex);
-                if (pending->GivenUp)
-                    return;
-            }
-            std::optional<std::string> answer =
-                AskHere(question, owner.data(), limit, &pending->Dialog);
-            const std::lock_guard lock(pending->Mutex);
-            pending->Password = std::move(answer);
-            Wipe(answer);
-            pending->Done = true;
-            pending->Answered.notify_all();
+        application.data(),
+        [shown] {
+            if (shown->Dialog)
+                shown->Dialog->reject();
         },
         Qt::QueuedConnection);
+}
+
+std::optional<std::string> AskFromOtherThread(const std::string& question, QWidget* parent,
+                                              std::chrono::milliseconds limit) {
+    const QPointer<QCoreApplication> application(QCoreApplication::instance());
+    auto shown = std::make_shared<TShownDialog>();
+    const QPointer<QWidget> owner(parent);
+    const auto ask = [application, shown, question, owner, limit] {
+        std::optional<std::string> answer;
+        if (application)
+            QMetaObject::invokeMethod(
+                application.data(),
+                [&] {
+                    {
+                        const std::lock_guard lock(shown->Mutex);
+                        if (shown->GivenUp)
+                            return;
+                    }
+                    answer = AskHere(question, owner.data(), limit, &shown->Dialog);
+                },
+                Qt::BlockingQueuedConnection);
+        return TPasswordOnItsWay(std::move(answer));
+    };
     // The dialog has its own limit; a little more here covers the way there and back.
     const TWaitBound bound = TWaitBound::After(limit + std::chrono::seconds(5));
-    std::unique_lock lock(pending->Mutex);
-    while (!pending->Answered.wait_for(lock, bound.NextSlice(), [&] { return pending->Done; })) {
-        lock.unlock();
-        const bool giveUp = bound.Expired() || RunWaitHook() == TWaitVerdict::Abandon;
-        lock.lock();
-        if (giveUp && !pending->Done) {
-            pending->GivenUp = true;
-            QMetaObject::invokeMethod(
-                application,
-                [pending] {
-                    if (pending->Dialog)
-                        pending->Dialog->reject();
-                },
-                Qt::QueuedConnection);
-            return std::nullopt;
-        }
+    try {
+        auto outcome = RunOffThread(ask, bound);
+        if (outcome.End == TOffThreadEnd::Done)
+            return outcome.Result->Take();
+        if (outcome.End != TOffThreadEnd::NotStarted)
+            GiveUpDialog(application, shown);
+        return std::nullopt;
+    } catch (...) {
+        // The hook failed: the dialog asks no one.
+        GiveUpDialog(application, shown);
+        throw;
     }
-    std::optional<std::string> password = std::move(pending->Password);
-    Wipe(pending->Password);
-    return password;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cups/cups.h>
 #include <gmock/gmock.h>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -210,6 +211,31 @@ TEST(PasswordDialog, AskedFromAnotherThreadItShowsOnTheWindowsThread) {
             << c.What;
         EXPECT_TRUE(answerer.AllOnTheWindowsThread) << c.What;
     }
+}
+
+// A hook that raises while the worker waits: the exception reaches the worker, and the dialog
+// that no one waits for any more closes.
+TEST(PasswordDialog, AHookThatRaisesReachesTheCallerAndClosesTheDialog) {
+    TDialogAnswerer answerer(TDialogAnswerer::TAction::LeaveOpen);
+    std::atomic<bool> raised{false};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        const TScopedWaitHook hook([&]() -> TWaitVerdict {
+            if (answerer.Shown)
+                throw std::runtime_error("the hook failed");
+            return TWaitVerdict::Continue;
+        });
+        try {
+            AskPasswordInDialog("Password for ann on localhost? ", nullptr);
+        } catch (const std::runtime_error&) {
+            raised = true;
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return finished && answerer.Closed > 0; }));
+    worker.join();
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(answerer.ClosedByBound);
 }
 
 // The password leaves the dialog: its field is empty once the text is taken.

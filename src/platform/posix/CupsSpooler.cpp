@@ -1,16 +1,14 @@
 #include "CupsSpooler.h"
 
 #include "../ErrorCodes.h"
+#include "../OffThread.h"
 #include "SchedulerConnection.h"
 
-#include <condition_variable>
 #include <cups/cups.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -363,12 +361,8 @@ bool TCupsSpoolerApi::GetPrinterA(TPrinterHandle handle, TSpoolPrinterStatus& st
     return true;
 }
 
-// What a look-up of the default printer found, shared by the thread that makes it and the caller
-// that waits for it: a caller that stopped waiting leaves the answer to the thread.
-struct TPendingDefault {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Finished = false;
+// What a look-up of the default printer found.
+struct TFoundDefault {
     std::optional<std::string> Name;
     std::string Why;
 };
@@ -378,42 +372,38 @@ struct TPendingDefault {
 // own while this one waits in slices that run the hook, within the printer list's bound.
 bool TCupsSpoolerApi::GetDefaultPrinterA(std::string& name) {
     name.clear();
-    auto pending = std::make_shared<TPendingDefault>();
     // libcups keeps the server per thread: the caller's goes with the question.
     const std::string server = cupsServer();
-    try {
-        std::thread([pending, server] {
+    // The hook the program handed the module: it has none of its own (CupsModuleEntry.cpp).
+    auto outcome = RunOffThread(
+        [server] {
             cupsSetServer(server.c_str());
+            TFoundDefault found;
             cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-            const std::lock_guard lock(pending->Mutex);
             if (dest)
-                pending->Name = dest->name;
+                found.Name = dest->name;
             else if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && cupsLastErrorString())
-                pending->Why = cupsLastErrorString();
+                found.Why = cupsLastErrorString();
             cupsFreeDests(dest ? 1 : 0, dest);
-            pending->Finished = true;
-            pending->Changed.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
+            return found;
+        },
+        TOffThreadWait{TWaitBound::After(FBounds.PrinterList), RunWaitHook, WaitSlice});
+    switch (outcome.End) {
+    case TOffThreadEnd::Done:
+        break;
+    case TOffThreadEnd::NotStarted:
         return SetLastError(ERROR_NOT_ENOUGH_MEMORY, "No thread could ask for the default printer");
+    case TOffThreadEnd::TimedOut:
+        return SetLastError(ERROR_TIMEOUT, "The print scheduler did not answer in time");
+    case TOffThreadEnd::Abandoned:
+        return SetLastError(ERROR_OPERATION_ABORTED, SystemTextForCode(ERROR_OPERATION_ABORTED));
     }
-    const TWaitBound bound = TWaitBound::After(FBounds.PrinterList);
-    std::unique_lock lock(pending->Mutex);
-    while (!pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; })) {
-        if (bound.Expired())
-            return SetLastError(ERROR_TIMEOUT, "The print scheduler did not answer in time");
-        lock.unlock();
-        const TWaitVerdict verdict = RunWaitHook();
-        lock.lock();
-        if (verdict == TWaitVerdict::Abandon)
-            return SetLastError(ERROR_OPERATION_ABORTED,
-                                SystemTextForCode(ERROR_OPERATION_ABORTED));
-    }
-    if (!pending->Name)
-        return SetLastError(pending->Why.empty() ? uint32_t{ERROR_INVALID_PRINTER_NAME}
-                                                 : uint32_t{RPC_S_SERVER_UNAVAILABLE},
-                            pending->Why.empty() ? "No default printer is set" : pending->Why);
-    name = *pending->Name;
+    const TFoundDefault& found = *outcome.Result;
+    if (!found.Name)
+        return SetLastError(found.Why.empty() ? uint32_t{ERROR_INVALID_PRINTER_NAME}
+                                              : uint32_t{RPC_S_SERVER_UNAVAILABLE},
+                            found.Why.empty() ? "No default printer is set" : found.Why);
+    name = *found.Name;
     SetLastError(TSpoolerFailure{});
     return true;
 }

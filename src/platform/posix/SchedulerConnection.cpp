@@ -1,19 +1,16 @@
 #include "SchedulerConnection.h"
 
 #include "../ErrorCodes.h"
+#include "../OffThread.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -46,41 +43,12 @@ std::string ConnectionFailureText(int error) {
     return std::string("The connection to the print scheduler failed: ") + std::strerror(error);
 }
 
-// One connect to the scheduler, shared by the thread that makes it and the caller that waits
-// for it: a caller that stopped waiting leaves it to the thread, which closes what it got.
-struct TPendingConnect {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Finished = false;
-    bool Left = false;
-    http_t* Http = nullptr;
+// A connection made for a caller: one that the caller no longer waits for is closed by the
+// thread that made it.
+struct THttpClose {
+    void operator()(http_t* http) const { httpClose(http); }
 };
-
-void RunConnect(const std::shared_ptr<TPendingConnect>& pending, const std::string& server,
-                int port, http_encryption_t encryption, std::chrono::milliseconds limit) {
-    http_t* http = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
-                                static_cast<int>(limit.count()), nullptr);
-    std::unique_lock lock(pending->Mutex);
-    if (pending->Left) {
-        lock.unlock();
-        if (http)
-            httpClose(http);
-        return;
-    }
-    pending->Http = http;
-    pending->Finished = true;
-    pending->Changed.notify_all();
-}
-
-// Stops waiting for the connect; a connection that came meanwhile is closed.
-void LeaveConnect(TPendingConnect& pending, std::unique_lock<std::mutex>& lock) {
-    pending.Left = true;
-    http_t* const late = pending.Http;
-    pending.Http = nullptr;
-    lock.unlock();
-    if (late)
-        httpClose(late);
-}
+using TMadeConnection = std::unique_ptr<http_t, THttpClose>;
 
 // Connects to the scheduler libcups is set up for. libcups looks the name up and connects
 // without running the wait hook, so that happens on a thread of its own while this one waits
@@ -88,44 +56,33 @@ void LeaveConnect(TPendingConnect& pending, std::unique_lock<std::mutex>& lock) 
 http_t* ConnectToScheduler(std::chrono::milliseconds limit, TSpoolerFailure& failure) {
     // libcups keeps these per thread: they are read on the caller's.
     const std::string server = cupsServer();
+    const int port = ippPort();
+    const http_encryption_t encryption = cupsEncryption();
     failure.Code = RPC_S_SERVER_UNAVAILABLE;
     failure.Text = "The print scheduler cannot be reached at " + server;
-    auto pending = std::make_shared<TPendingConnect>();
-    try {
-        std::thread(RunConnect, pending, server, ippPort(), cupsEncryption(), limit).detach();
-    } catch (const std::system_error&) {
+    // The hook the program handed the module: it has none of its own (CupsModuleEntry.cpp).
+    auto outcome = RunOffThread(
+        [server, port, encryption, limit] {
+            return TMadeConnection(httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC,
+                                                encryption, 1, static_cast<int>(limit.count()),
+                                                nullptr));
+        },
+        TOffThreadWait{TWaitBound::After(limit), RunWaitHook, WaitSlice});
+    switch (outcome.End) {
+    case TOffThreadEnd::Done:
+        break;
+    case TOffThreadEnd::Abandoned:
+        failure.Code = ERROR_OPERATION_ABORTED;
+        failure.Text = SystemTextForCode(ERROR_OPERATION_ABORTED);
+        return nullptr;
+    case TOffThreadEnd::TimedOut:
+    case TOffThreadEnd::NotStarted:
         return nullptr;
     }
-    const TWaitBound bound = TWaitBound::After(limit);
-    std::unique_lock lock(pending->Mutex);
-    for (;;) {
-        if (pending->Changed.wait_for(lock, bound.NextSlice(), [&] { return pending->Finished; })) {
-            // errno says nothing on a failure: libcups closes its sockets after it.
-            if (pending->Http)
-                failure = TSpoolerFailure{};
-            return pending->Http;
-        }
-        if (bound.Expired()) {
-            LeaveConnect(*pending, lock);
-            return nullptr;
-        }
-        lock.unlock();
-        TWaitVerdict verdict = TWaitVerdict::Abandon;
-        try {
-            verdict = RunWaitHook();
-        } catch (...) {
-            lock.lock();
-            LeaveConnect(*pending, lock);
-            throw;
-        }
-        lock.lock();
-        if (verdict == TWaitVerdict::Abandon) {
-            LeaveConnect(*pending, lock);
-            failure.Code = ERROR_OPERATION_ABORTED;
-            failure.Text = SystemTextForCode(ERROR_OPERATION_ABORTED);
-            return nullptr;
-        }
-    }
+    // errno says nothing on a failure: libcups closes its sockets after it.
+    if (*outcome.Result)
+        failure = TSpoolerFailure{};
+    return outcome.Result->release();
 }
 
 } // namespace
