@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -179,6 +182,40 @@ TEST(SendPjl, StatusPrintsWhatThePrinterAnswered) {
         }
         ASSERT_TRUE(printer.WaitForJobs(1)) << c.State;
         EXPECT_TRUE(printer.Job(0) == Question) << c.State;
+    }
+}
+
+// A printer that keeps sending junk: the waits for its answer end at their bound, and Ctrl-C
+// ends them at once (the flood itself goes on for twenty seconds).
+TEST(SendPjl, AFloodOfJunkEndsTheWaitsAtTheirBoundAndOnInterrupt) {
+    const struct {
+        const char* Name;
+        Args Options;
+        bool Interrupt;
+        int Status;
+    } cases[] = {
+        {"status, bound", {"--status"}, false, 6},
+        {"status, Ctrl-C", {"--status"}, true, 5},
+        {"confirm, bound", {"--confirm", "--confirm-timeout=1", "-m5"}, false, -2},
+        {"confirm, Ctrl-C", {"--confirm", "--confirm-timeout=60", "-m5"}, true, 5},
+    };
+    for (const auto& c : cases) {
+        TPjlFlood flood;
+        Args arguments{KESTROLYN_SEND_BINARY};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.push_back("IP:" + flood.Address());
+        TChildProcess send(arguments, {c.Interrupt ? "KESTROLYN_PJL_WAIT_MS=60000" : QuickAnswers});
+        if (c.Interrupt) {
+            for (int i = 0; i < 2000 && !flood.Connected(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(flood.Connected()) << c.Name << ": " << send.Err();
+            send.Signal(SIGINT);
+        }
+        const int status = send.Wait(std::chrono::seconds(10));
+        if (c.Status == -2) // whatever the delivery's verdict, the run ended
+            EXPECT_GE(status, 0) << c.Name << ": " << send.Err();
+        else
+            EXPECT_EQ(status, c.Status) << c.Name << ": " << send.Err();
     }
 }
 
