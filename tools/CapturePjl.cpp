@@ -80,18 +80,27 @@ std::string TCapturePjl::Command(const std::string& line) {
         return StatusAnswer();
     if (command == "@PJLINFOID")
         return "@PJL INFO ID\r\n\"" + FOptions.Model + "\"\r\n\f";
+    if (command.rfind("@PJLECHO", 0) == 0)
+        return EchoAnswer(text);
     if (command == "@PJLUSTATUSJOB=ON")
         FJobStatus = true;
     else if (command == "@PJLUSTATUSJOB=OFF")
         FJobStatus = false;
-    else if (FJobStatus && command.rfind("@PJLJOB", 0) == 0)
-        return JobAnswer(false, NameOf(text), 0, "");
-    else if (FJobStatus && command.rfind("@PJLEOJ", 0) == 0) {
+    else if (FJobStatus && command.rfind("@PJLJOB", 0) == 0) {
+        const std::string name = NameOf(text);
+        std::string answer = JobAnswer(false, name, 0, "");
+        if (FOptions.EndAtJobStart)
+            answer +=
+                JobAnswer(true, name + FOptions.EndNameSuffix, FOptions.Pages, FOptions.Result);
+        return answer;
+    } else if (FJobStatus && command.rfind("@PJLEOJ", 0) == 0) {
         if (FOptions.CloseBeforeEnd) {
             FCloseNow = true;
             return {};
         }
-        FEndName = NameOf(text);
+        if (FOptions.EndAtJobStart)
+            return {};
+        FEndName = NameOf(text) + FOptions.EndNameSuffix;
         FEndAt = std::chrono::steady_clock::now() + FOptions.EndDelay;
     }
     return {};
@@ -102,6 +111,14 @@ std::string TCapturePjl::Due(std::chrono::steady_clock::time_point now) {
         return {};
     FEndAt.reset();
     return JobAnswer(true, FEndName, FOptions.Pages, FOptions.Result);
+}
+
+// "@PJL ECHO words" comes back as it was sent, ended by a form feed.
+std::string TCapturePjl::EchoAnswer(const std::string& line) {
+    std::string echo = line;
+    while (!echo.empty() && (echo.back() == '\r' || echo.back() == ' '))
+        echo.pop_back();
+    return echo + "\r\n\f";
 }
 
 std::string TCapturePjl::StatusAnswer() const {

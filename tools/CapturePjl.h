@@ -19,6 +19,11 @@ struct TCapturePjlOptions {
     std::string Result;                              // RESULT of a job's END; empty: none
     std::chrono::milliseconds EndDelay{0};           // from EOJ to END
     bool CloseBeforeEnd = false; // closes the connection at EOJ instead of announcing END
+    // Faults: announces the END as soon as the JOB line arrives, before the job's data and its
+    // EOJ, and none after it (a stale or forged END)...
+    bool EndAtJobStart = false;
+    // ...or names another job in the END: the job's own name with this appended.
+    std::string EndNameSuffix;
 };
 
 // Makes the printer answer PJL in a state: "ready" (code 10001), "paper-out" (41302, off-line)
@@ -42,6 +47,7 @@ public:
 private:
     std::string Command(const std::string& line);
     std::string StatusAnswer() const;
+    static std::string EchoAnswer(const std::string& line);
 
     TCapturePjlOptions FOptions;
     std::string FLine;

@@ -175,6 +175,15 @@ void TPjlReadback::Header(const std::string& line) {
     FLines = 0;
     FHasContent = false;
     FAnswer = TPjlAnswer();
+    // The printer's ECHO answer is its header line: "@PJL ECHO <the words it was sent>".
+    if (words.size() >= 3 && words[0] == "@PJL" && words[1] == "ECHO") {
+        const size_t echo = line.find_first_not_of(" \t", 4);
+        FBlock = TBlock::Echo;
+        FAnswer.Kind = TPjlAnswer::TKind::Echo;
+        FAnswer.Echo = Trimmed(line.substr(echo + 4));
+        FHasContent = true;
+        return;
+    }
     if (words.size() != 3 || words[0] != "@PJL")
         return;
     if ((words[1] == "INFO" && words[2] == "STATUS") ||
@@ -191,6 +200,8 @@ void TPjlReadback::Header(const std::string& line) {
 }
 
 void TPjlReadback::Field(const std::string& line) {
+    if (FBlock == TBlock::Echo)
+        return;
     if (FBlock == TBlock::Id) {
         if (!FHasContent)
             FAnswer.Model = Unquoted(line);

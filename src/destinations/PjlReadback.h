@@ -41,11 +41,12 @@ struct TPjlJobEvent {
 
 // One answer block the printer sent.
 struct TPjlAnswer {
-    enum class TKind { Status, Id, Job };
+    enum class TKind { Status, Id, Job, Echo };
     TKind Kind = TKind::Status;
     TPjlStatus Status; // Kind Status
     std::string Model; // Kind Id
     TPjlJobEvent Job;  // Kind Job
+    std::string Echo;  // Kind Echo: the words of "@PJL ECHO words", as the printer wrote them
 };
 
 // Splits what a printer sends back into PJL answers, whatever pieces the bytes come in. An
@@ -65,7 +66,7 @@ public:
     std::optional<TPjlAnswer> Next();
 
 private:
-    enum class TBlock { None, Status, Id, Job };
+    enum class TBlock { None, Status, Id, Job, Echo };
 
     void EndLine();
     void Header(const std::string& line);

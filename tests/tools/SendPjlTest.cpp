@@ -30,10 +30,10 @@ TCaptureOptions AnsweringPjl(const std::string& state) {
     return options;
 }
 
-// A job's bytes inside the PJL job of that name.
+// A job's bytes inside the PJL job of that name, the echo of the name just before its end.
 std::string Wrapped(const std::string& name, const std::string& bytes) {
     return Uel + "@PJL USTATUS JOB=ON\r\n@PJL JOB NAME=\"" + name + "\"\r\n" + Uel + bytes + Uel +
-           "@PJL EOJ NAME=\"" + name + "\"\r\n" + Uel;
+           "@PJL ECHO " + name + "\r\n@PJL EOJ NAME=\"" + name + "\"\r\n" + Uel;
 }
 
 // The job name the wrapper gave, read from what the printer received.
@@ -118,6 +118,31 @@ TEST(SendPjl, APrinterThatDoesNotConfirmLeavesTheJobDeliveredNotConfirmed) {
         EXPECT_EQ(run.Err, "kestrolyn-send: delivered, not confirmed.\n");
         ASSERT_TRUE(printer.WaitForJobs(1));
         EXPECT_NE(printer.Job(0).find(PatternBytes(5000, 2)), std::string::npos);
+    }
+}
+
+// An END the printer sent before it read the job's EOJ, or one of another job whose name begins
+// like this one's, is not this job's end: the job is delivered, not printed.
+TEST(SendPjl, OnlyAnEndOfExactlyThisNameAfterTheEojConfirms) {
+    const struct {
+        const char* Name;
+        bool EndAtJobStart;
+        const char* Suffix;
+    } cases[] = {
+        {"END before the job's data", true, ""},
+        {"another job's name, ours and more", false, "0"},
+        {"another job's name, ours and a blank", false, " "},
+    };
+    for (const auto& c : cases) {
+        TCaptureOptions options = AnsweringPjl("ready");
+        options.Pjl.Pages = 7;
+        options.Pjl.EndAtJobStart = c.EndAtJobStart;
+        options.Pjl.EndNameSuffix = c.Suffix;
+        TCapturePrinter printer(options);
+        const TProgramRun run =
+            SendQuickly({"--confirm", "--confirm-timeout=1", "-m5", LoopbackAt(printer)});
+        EXPECT_EQ(run.Status, 6) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Err, "kestrolyn-send: delivered, not confirmed.\n") << c.Name;
     }
 }
 
@@ -232,9 +257,11 @@ TEST(SendPjl, ConfirmReadsTheAnswerOfADevice) {
     const std::string received = ReceivedAll(line, expected.size());
     const std::string name = JobNameIn(received);
     EXPECT_TRUE(received == Wrapped(name, data));
-    ASSERT_TRUE(line.Send("@PJL USTATUS JOB\r\nEND\r\nNAME=\"someone else\"\r\nPAGES=9\r\n\f"
-                          "@PJL USTATUS JOB\r\nEND\r\nNAME=\"" +
-                          name + "\"\r\nPAGES=2\r\n\f"));
+    // An END of this name before the echo was sent before the printer read the EOJ: not it.
+    const std::string end = "@PJL USTATUS JOB\r\nEND\r\nNAME=\"" + name + "\"\r\nPAGES=";
+    ASSERT_TRUE(line.Send(end + "7\r\n\f@PJL ECHO " + name + "\r\n\f" +
+                          "@PJL USTATUS JOB\r\nEND\r\nNAME=\"someone else\"\r\nPAGES=9\r\n\f" +
+                          end + "2\r\n\f"));
     EXPECT_EQ(child.Wait(), 0) << child.Err();
     EXPECT_EQ(child.Err(), "kestrolyn-send: printed, 2 pages.\n");
 }
