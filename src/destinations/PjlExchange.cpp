@@ -73,7 +73,7 @@ std::string DescribeStatus(const TPjlStatus& status) {
     if (status.Code >= 0) {
         text += " (code " + std::to_string(status.Code);
         if (!status.Display.empty())
-            text += ", \"" + status.Display + "\"";
+            text += ", \"" + EscapedText(status.Display) + "\"";
         text += ")";
     }
     return text;

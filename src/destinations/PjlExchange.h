@@ -35,5 +35,5 @@ struct TPrinterStatusReport {
 // "Canceled by user" when the user gave a wait up.
 TPrinterStatusReport AskPrinterStatus(TPrinterIP& printer, std::chrono::milliseconds limit);
 
-// "paper out (code 41302, "LOAD TRAY 2")", for messages.
+// "paper out (code 41302, "LOAD TRAY 2")", for messages; the panel text as EscapedText gives it.
 std::string DescribeStatus(const TPjlStatus& status);

@@ -115,8 +115,10 @@ void TPjlPrinter::Close() {
         return;
     }
     if (!end.Result.empty() && end.Result != "OK") {
-        FOutcome = {TJobGrade::Failed, end.Result, end.Pages, 0};
-        throw EPrinterError(FPrinter.PortName() + ": the printer ended the job with " + end.Result);
+        // The printer's word goes to a terminal: escaped, it cannot act on it.
+        const std::string result = EscapedText(end.Result);
+        FOutcome = {TJobGrade::Failed, result, end.Pages, 0};
+        throw EPrinterError(FPrinter.PortName() + ": the printer ended the job with " + result);
     }
     FOutcome = {TJobGrade::Printed, {}, end.Pages, 0};
 }

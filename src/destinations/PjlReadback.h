@@ -16,6 +16,16 @@ enum class TPjlCondition {
     Unknown,      // a code this program does not know, or no code at all
 };
 
+// Bytes from outside (what a printer says, a file's name) as text that is safe to show on a
+// terminal and inside a JSON string: well-formed UTF-8 stays as it is; quotes, backslashes,
+// control characters (C0 and C1) and DEL are escaped as JSON escapes them (\", \\, \n,
+// \u001b, \u009b); every byte
+// that is not part of well-formed UTF-8 becomes \udcXX (XX the byte), a lone low surrogate
+// that no text contains, so that a reader can restore the bytes (Python's "surrogateescape"
+// does exactly that) and never mistakes them for a character. A printer's text can thus
+// neither retitle nor clear a terminal.
+std::string EscapedText(const std::string& bytes);
+
 // True for every condition a person has to clear before the printer prints.
 bool NeedsAttention(TPjlCondition condition);
 // "ready", "paper out", "paper jam", "door open", "off-line", "needs attention", "unknown".

@@ -27,6 +27,10 @@ TEST(FleetRecord, JsonStringsEscapeWhatJsonNeedsAndKeepEveryByte) {
         {"say \"hi\"\\now", "\"say \\\"hi\\\"\\\\now\""},
         {std::string("\n\r\t\x01\x1f\x7f", 6), "\"\\n\\r\\t\\u0001\\u001f\\u007f\""},
         {std::string("\0x", 2), "\"\\u0000x\""},
+        // The C1 controls, well-formed as UTF-8, are controls all the same (U+009B is CSI).
+        {"\xc2\x9b"
+         "2J\xc2\x85\xc2\xa0",
+         "\"\\u009b2J\\u0085\xc2\xa0\""},
         // Well-formed UTF-8 stays as it is.
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
          "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},

@@ -146,6 +146,29 @@ TEST(SendPjl, OnlyAnEndOfExactlyThisNameAfterTheEojConfirms) {
     }
 }
 
+// What the printer writes reaches the terminal with its control bytes escaped: a panel text
+// or a job's result cannot retitle the terminal or clear it.
+TEST(SendPjl, ThePrintersTextsReachTheTerminalEscaped) {
+    TCaptureOptions needs = AnsweringPjl("paper-out");
+    needs.Pjl.Display = "LOAD\x1b]0;owned\x07 TRAY\x1b[2J";
+    TCapturePrinter attention(needs);
+    const TProgramRun checked = SendQuickly({"--check", "-m5", LoopbackAt(attention)});
+    EXPECT_EQ(checked.Status, 8) << checked.Err;
+    EXPECT_NE(checked.Err.find("(code 41302, \"LOAD\\u001b]0;owned\\u0007 TRAY\\u001b[2J\")"),
+              std::string::npos)
+        << checked.Err;
+    TCaptureOptions ended = AnsweringPjl("ready");
+    ended.Pjl.Result = "CANCELED\x1b[2J\x1b"
+                       "c";
+    TCapturePrinter printer(ended);
+    const TProgramRun confirmed = SendQuickly({"--confirm", "-m5", LoopbackAt(printer)});
+    EXPECT_EQ(confirmed.Status, 4) << confirmed.Err;
+    EXPECT_NE(confirmed.Err.find("the printer ended the job with CANCELED\\u001b[2J\\u001bC.\n"),
+              std::string::npos)
+        << confirmed.Err;
+    EXPECT_EQ(confirmed.Err.find('\x1b'), std::string::npos) << confirmed.Err;
+}
+
 TEST(SendPjl, CheckSendsNothingButTheQuestionToAPrinterThatNeedsAttention) {
     TTempDir dir;
     const std::string data = PatternBytes(4000, 5);
