@@ -223,7 +223,7 @@ TEST(FleetJournal, OnAFullFileSystemARecordIsWrittenWholeOrNotAtAll) {
     const std::string before = ReadWholeFile(file);
     const std::string message =
         MessageOf([&] { journal.Record(JournalResult(std::string(6000, 'b'))); });
-    EXPECT_EQ(message, "I/O error 112: nothing of it was written");
+    EXPECT_EQ(message, "I/O error 112: the line was not written");
     EXPECT_EQ(ReadWholeFile(file), before);
     std::filesystem::remove(mount + "/filler");
     journal.Record(JournalResult(std::string(6000, 'c')));

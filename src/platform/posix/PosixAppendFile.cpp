@@ -124,7 +124,7 @@ void TAppendFile::Append(const std::string& bytes, std::chrono::milliseconds loc
     const int error = AppendWhole(fd, bytes);
     ::flock(fd, LOCK_UN);
     if (error != 0)
-        throw EInOutError(WinFileError(error), "nothing of it was written");
+        throw EInOutError(WinFileError(error), "the line was not written");
 }
 
 void TAppendFile::Close() noexcept {
