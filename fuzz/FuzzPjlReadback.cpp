@@ -14,7 +14,9 @@ std::vector<std::string> AllAnswers(TPjlReadback& reader) {
     while (const std::optional<TPjlAnswer> answer = reader.Next()) {
         const std::string& text = answer->Kind == TPjlAnswer::TKind::Id    ? answer->Model
                                   : answer->Kind == TPjlAnswer::TKind::Job ? answer->Job.Name
-                                                                           : answer->Status.Display;
+                                  : answer->Kind == TPjlAnswer::TKind::Echo
+                                      ? answer->Echo
+                                      : answer->Status.Display;
         if (text.size() > TPjlReadback::MaxLineLength)
             std::abort();
         if (answer->Kind == TPjlAnswer::TKind::Status && answer->Status.Code > 99999)

@@ -1,6 +1,12 @@
 #include "CapturePjl.h"
 
+#include <arpa/inet.h>
 #include <cctype>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,18 +80,27 @@ std::string TCapturePjl::Command(const std::string& line) {
         return StatusAnswer();
     if (command == "@PJLINFOID")
         return "@PJL INFO ID\r\n\"" + FOptions.Model + "\"\r\n\f";
+    if (command.rfind("@PJLECHO", 0) == 0)
+        return EchoAnswer(text);
     if (command == "@PJLUSTATUSJOB=ON")
         FJobStatus = true;
     else if (command == "@PJLUSTATUSJOB=OFF")
         FJobStatus = false;
-    else if (FJobStatus && command.rfind("@PJLJOB", 0) == 0)
-        return JobAnswer(false, NameOf(text), 0, "");
-    else if (FJobStatus && command.rfind("@PJLEOJ", 0) == 0) {
+    else if (FJobStatus && command.rfind("@PJLJOB", 0) == 0) {
+        const std::string name = NameOf(text);
+        std::string answer = JobAnswer(false, name, 0, "");
+        if (FOptions.EndAtJobStart)
+            answer +=
+                JobAnswer(true, name + FOptions.EndNameSuffix, FOptions.Pages, FOptions.Result);
+        return answer;
+    } else if (FJobStatus && command.rfind("@PJLEOJ", 0) == 0) {
         if (FOptions.CloseBeforeEnd) {
             FCloseNow = true;
             return {};
         }
-        FEndName = NameOf(text);
+        if (FOptions.EndAtJobStart)
+            return {};
+        FEndName = NameOf(text) + FOptions.EndNameSuffix;
         FEndAt = std::chrono::steady_clock::now() + FOptions.EndDelay;
     }
     return {};
@@ -96,6 +111,14 @@ std::string TCapturePjl::Due(std::chrono::steady_clock::time_point now) {
         return {};
     FEndAt.reset();
     return JobAnswer(true, FEndName, FOptions.Pages, FOptions.Result);
+}
+
+// "@PJL ECHO words" comes back as it was sent, ended by a form feed.
+std::string TCapturePjl::EchoAnswer(const std::string& line) {
+    std::string echo = line;
+    while (!echo.empty() && (echo.back() == '\r' || echo.back() == ' '))
+        echo.pop_back();
+    return echo + "\r\n\f";
 }
 
 std::string TCapturePjl::StatusAnswer() const {
@@ -123,4 +146,55 @@ bool SetPjlState(TCapturePjlOptions& pjl, const std::string& state) {
         return true;
     }
     return false;
+}
+
+TPjlFlood::TPjlFlood(std::chrono::seconds lifetime) {
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sin;
+    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
+        ::listen(FListen, 1) != 0 ||
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&sin), &length) != 0)
+        return;
+    FPort = ntohs(sin.sin_port);
+    FThread =
+        std::thread([this, end = std::chrono::steady_clock::now() + lifetime] { Serve(end); });
+}
+
+TPjlFlood::~TPjlFlood() {
+    FStopping = true;
+    if (FThread.joinable())
+        FThread.join();
+    if (FListen >= 0)
+        ::close(FListen);
+}
+
+void TPjlFlood::Serve(std::chrono::steady_clock::time_point end) {
+    const auto going = [&] { return !FStopping && std::chrono::steady_clock::now() < end; };
+    int fd = -1;
+    while (fd < 0 && going()) {
+        pollfd listening{FListen, POLLIN, 0};
+        if (::poll(&listening, 1, 50) > 0)
+            fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    FConnected = fd >= 0;
+    std::string junk;
+    while (junk.size() < 65536)
+        junk += "JUNK, NO ANSWER TO ANYTHING\r\n";
+    char dropped[4096];
+    while (fd >= 0 && going()) {
+        pollfd connection{fd, POLLIN | POLLOUT, 0};
+        if (::poll(&connection, 1, 50) <= 0)
+            continue;
+        if ((connection.revents & POLLIN) && ::recv(fd, dropped, sizeof dropped, 0) <= 0)
+            break;
+        if ((connection.revents & POLLOUT) &&
+            ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN)
+            break;
+    }
+    if (fd >= 0)
+        ::close(fd);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 // How the capture printer answers PJL. By default it answers nothing, as a printer without PJL
 // (or with PJL answers switched off) does.
@@ -16,6 +19,11 @@ struct TCapturePjlOptions {
     std::string Result;                              // RESULT of a job's END; empty: none
     std::chrono::milliseconds EndDelay{0};           // from EOJ to END
     bool CloseBeforeEnd = false; // closes the connection at EOJ instead of announcing END
+    // Faults: announces the END as soon as the JOB line arrives, before the job's data and its
+    // EOJ, and none after it (a stale or forged END)...
+    bool EndAtJobStart = false;
+    // ...or names another job in the END: the job's own name with this appended.
+    std::string EndNameSuffix;
 };
 
 // Makes the printer answer PJL in a state: "ready" (code 10001), "paper-out" (41302, off-line)
@@ -39,6 +47,7 @@ public:
 private:
     std::string Command(const std::string& line);
     std::string StatusAnswer() const;
+    static std::string EchoAnswer(const std::string& line);
 
     TCapturePjlOptions FOptions;
     std::string FLine;
@@ -47,4 +56,31 @@ private:
     std::optional<std::chrono::steady_clock::time_point> FEndAt;
     std::string FEndName;
     bool FCloseNow = false;
+};
+
+// A printer that never stops talking: it listens on 127.0.0.1, accepts one connection and sends
+// lines of junk (no PJL answer among them) as fast as the other side reads them, reading and
+// dropping what it is sent, until it is destroyed or its lifetime passes. Port() is 0 when it
+// could not listen.
+class TPjlFlood {
+public:
+    explicit TPjlFlood(std::chrono::seconds lifetime = std::chrono::seconds(20));
+    TPjlFlood(const TPjlFlood&) = delete;
+    TPjlFlood& operator=(const TPjlFlood&) = delete;
+    ~TPjlFlood();
+
+    uint16_t Port() const { return FPort; }
+    // "127.0.0.1:port".
+    std::string Address() const { return "127.0.0.1:" + std::to_string(FPort); }
+    // True once it accepted its connection.
+    bool Connected() const { return FConnected; }
+
+private:
+    void Serve(std::chrono::steady_clock::time_point end);
+
+    int FListen = -1;
+    uint16_t FPort = 0;
+    std::atomic<bool> FStopping{false};
+    std::atomic<bool> FConnected{false};
+    std::thread FThread;
 };

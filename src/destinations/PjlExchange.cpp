@@ -34,11 +34,13 @@ TAnswerWait AwaitAnswer(TPrinterIP& printer, TPjlReadback& reader, std::chrono::
                 if (wanted(*answer))
                     return TAnswerWait::Answered;
             }
-            continue;
         }
+        // Every round, also while bytes keep coming: a printer that never stops sending must
+        // not hold the wait past its bound or the user's cancel.
         if (bound.Expired())
             return TAnswerWait::TimedOut;
-        std::this_thread::sleep_for(bound.NextSlice());
+        if (done == 0)
+            std::this_thread::sleep_for(bound.NextSlice());
         if (RunWaitHook() == TWaitVerdict::Abandon)
             return TAnswerWait::Abandoned;
     }
@@ -71,7 +73,7 @@ std::string DescribeStatus(const TPjlStatus& status) {
     if (status.Code >= 0) {
         text += " (code " + std::to_string(status.Code);
         if (!status.Display.empty())
-            text += ", \"" + status.Display + "\"";
+            text += ", \"" + EscapedText(status.Display) + "\"";
         text += ")";
     }
     return text;

@@ -18,8 +18,9 @@ bool WriteWhole(TPrinterObj& destination, const std::string& text);
 enum class TAnswerWait { Answered, TimedOut, Abandoned };
 
 // Reads what the printer sends back through reader until wanted says an answer is the one
-// awaited, limit passes, or the wait hook gives the wait up. Reads never wait themselves; between
-// them the wait sleeps for one slice and runs the hook. Answers wanted turns down are dropped.
+// awaited, limit passes, or the wait hook gives the wait up. Reads never wait themselves; after
+// a read that brought nothing the wait sleeps for one slice. The limit and the hook are asked
+// after every read, also while the printer keeps sending. Answers wanted turns down are dropped.
 TAnswerWait AwaitAnswer(TPrinterIP& printer, TPjlReadback& reader, std::chrono::milliseconds limit,
                         const std::function<bool(const TPjlAnswer&)>& wanted);
 
@@ -34,5 +35,5 @@ struct TPrinterStatusReport {
 // "Canceled by user" when the user gave a wait up.
 TPrinterStatusReport AskPrinterStatus(TPrinterIP& printer, std::chrono::milliseconds limit);
 
-// "paper out (code 41302, "LOAD TRAY 2")", for messages.
+// "paper out (code 41302, "LOAD TRAY 2")", for messages; the panel text as EscapedText gives it.
 std::string DescribeStatus(const TPjlStatus& status);

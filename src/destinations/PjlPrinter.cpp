@@ -81,16 +81,24 @@ void TPjlPrinter::Close() {
         FPrinter.Close();
         return;
     }
-    const std::string trailer =
-        std::string(PjlUel) + "@PJL EOJ NAME=\"" + FJobName + "\"\r\n" + PjlUel;
+    // The printer answers in the order it reads: what it sent before the echo of the line just
+    // before EOJ, it sent before it read the EOJ, and no END from then is this job's.
+    const std::string trailer = std::string(PjlUel) + "@PJL ECHO " + FJobName + "\r\n" +
+                                "@PJL EOJ NAME=\"" + FJobName + "\"\r\n" + PjlUel;
     if (!WriteWhole(FPrinter, trailer))
         Canceled();
     TPjlReadback reader;
     TPjlJobEvent end;
+    bool echoed = false;
     TAnswerWait wait = TAnswerWait::TimedOut;
     try {
         wait = AwaitAnswer(FPrinter, reader, FOptions.ConfirmLimit, [&](const TPjlAnswer& a) {
-            // Answers about other jobs, and this job's START, are not its end.
+            if (!echoed) {
+                echoed = a.Kind == TPjlAnswer::TKind::Echo && a.Echo == FJobName;
+                return false;
+            }
+            // Answers about other jobs (a name that only begins like this one's is another's),
+            // and this job's START, are not its end.
             if (a.Kind != TPjlAnswer::TKind::Job || !a.Job.End || a.Job.Name != FJobName)
                 return false;
             end = a.Job;
@@ -107,8 +115,10 @@ void TPjlPrinter::Close() {
         return;
     }
     if (!end.Result.empty() && end.Result != "OK") {
-        FOutcome = {TJobGrade::Failed, end.Result, end.Pages, 0};
-        throw EPrinterError(FPrinter.PortName() + ": the printer ended the job with " + end.Result);
+        // The printer's word goes to a terminal: escaped, it cannot act on it.
+        const std::string result = EscapedText(end.Result);
+        FOutcome = {TJobGrade::Failed, result, end.Pages, 0};
+        throw EPrinterError(FPrinter.PortName() + ": the printer ended the job with " + result);
     }
     FOutcome = {TJobGrade::Printed, {}, end.Pages, 0};
 }

@@ -16,11 +16,14 @@ using TPjlPrinterOptions = TProofOptions;
 // unchanged; with Confirm, they go between
 //     UEL @PJL USTATUS JOB=ON, @PJL JOB NAME="<unique name>" UEL
 // and
-//     UEL @PJL EOJ NAME="<the same name>" UEL
-// and Close then reads the printer's answers until the END of that name comes (Printed, with
-// its page count; a RESULT other than OK fails the job with the printer's word) or the limit
-// passes (Delivered, "not confirmed": every byte was still taken). Job status stays on after
-// EOJ: switching it off there would stop the END the job is still to give.
+//     UEL @PJL ECHO <the same name>, @PJL EOJ NAME="<the same name>" UEL
+// and Close then reads the printer's answers until the END of exactly that name comes after
+// the echo (Printed, with its page count; a RESULT other than OK fails the job with the
+// printer's word) or the limit passes (Delivered, "not confirmed": every byte was still
+// taken). Everything before the echo was sent before the printer read the EOJ, so an END
+// among it, however named, is none of this job's; a printer that does not echo never
+// confirms. Job status stays on after EOJ: switching it off there would stop the END the job
+// is still to give.
 class TPjlPrinter final : public TForwardingDestination {
 public:
     TPjlPrinter(std::unique_ptr<TPrinterIP> printer, TPjlPrinterOptions options);

@@ -1,9 +1,46 @@
 #include "PjlReadback.h"
 
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[at], or 0 when there is none: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+size_t Utf8SequenceAt(const std::string& bytes, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+            return 0;
+    return length;
+}
+
+std::string Escaped(const char* format, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r");
@@ -92,6 +129,53 @@ TPjlCondition ConditionOfCode(int code) {
 
 } // namespace
 
+std::string EscapedText(const std::string& bytes) {
+    std::string text;
+    for (size_t at = 0; at < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c >= 0x80) {
+            const size_t length = Utf8SequenceAt(bytes, at);
+            const unsigned second = length == 2 ? static_cast<unsigned char>(bytes[at + 1]) : 0U;
+            if (c == 0xc2 && second <= 0x9f) {
+                // U+0080 to U+009F, the C1 controls: some terminals take U+009B for CSI.
+                text += Escaped("\\u%04x", second);
+                at += length;
+            } else if (length != 0) {
+                text.append(bytes, at, length);
+                at += length;
+            } else {
+                text += Escaped("\\udc%02x", c);
+                ++at;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f)
+                text += Escaped("\\u%04x", c);
+            else
+                text += static_cast<char>(c);
+        }
+        ++at;
+    }
+    return text;
+}
+
 bool NeedsAttention(TPjlCondition condition) {
     return condition != TPjlCondition::Ready && condition != TPjlCondition::Unknown;
 }
@@ -175,6 +259,15 @@ void TPjlReadback::Header(const std::string& line) {
     FLines = 0;
     FHasContent = false;
     FAnswer = TPjlAnswer();
+    // The printer's ECHO answer is its header line: "@PJL ECHO <the words it was sent>".
+    if (words.size() >= 3 && words[0] == "@PJL" && words[1] == "ECHO") {
+        const size_t echo = line.find_first_not_of(" \t", 4);
+        FBlock = TBlock::Echo;
+        FAnswer.Kind = TPjlAnswer::TKind::Echo;
+        FAnswer.Echo = Trimmed(line.substr(echo + 4));
+        FHasContent = true;
+        return;
+    }
     if (words.size() != 3 || words[0] != "@PJL")
         return;
     if ((words[1] == "INFO" && words[2] == "STATUS") ||
@@ -191,6 +284,8 @@ void TPjlReadback::Header(const std::string& line) {
 }
 
 void TPjlReadback::Field(const std::string& line) {
+    if (FBlock == TBlock::Echo)
+        return;
     if (FBlock == TBlock::Id) {
         if (!FHasContent)
             FAnswer.Model = Unquoted(line);

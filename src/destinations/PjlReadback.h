@@ -16,6 +16,16 @@ enum class TPjlCondition {
     Unknown,      // a code this program does not know, or no code at all
 };
 
+// Bytes from outside (what a printer says, a file's name) as text that is safe to show on a
+// terminal and inside a JSON string: well-formed UTF-8 stays as it is; quotes, backslashes,
+// control characters (C0 and C1) and DEL are escaped as JSON escapes them (\", \\, \n,
+// \u001b, \u009b); every byte
+// that is not part of well-formed UTF-8 becomes \udcXX (XX the byte), a lone low surrogate
+// that no text contains, so that a reader can restore the bytes (Python's "surrogateescape"
+// does exactly that) and never mistakes them for a character. A printer's text can thus
+// neither retitle nor clear a terminal.
+std::string EscapedText(const std::string& bytes);
+
 // True for every condition a person has to clear before the printer prints.
 bool NeedsAttention(TPjlCondition condition);
 // "ready", "paper out", "paper jam", "door open", "off-line", "needs attention", "unknown".
@@ -41,11 +51,12 @@ struct TPjlJobEvent {
 
 // One answer block the printer sent.
 struct TPjlAnswer {
-    enum class TKind { Status, Id, Job };
+    enum class TKind { Status, Id, Job, Echo };
     TKind Kind = TKind::Status;
     TPjlStatus Status; // Kind Status
     std::string Model; // Kind Id
     TPjlJobEvent Job;  // Kind Job
+    std::string Echo;  // Kind Echo: the words of "@PJL ECHO words", as the printer wrote them
 };
 
 // Splits what a printer sends back into PJL answers, whatever pieces the bytes come in. An
@@ -65,7 +76,7 @@ public:
     std::optional<TPjlAnswer> Next();
 
 private:
-    enum class TBlock { None, Status, Id, Job };
+    enum class TBlock { None, Status, Id, Job, Echo };
 
     void EndLine();
     void Header(const std::string& line);

@@ -1,86 +1,11 @@
 #include "FleetRecord.h"
 
+#include "destinations/PjlReadback.h"
+
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at bytes[at], or 0 when there is none: no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-size_t Utf8SequenceAt(const std::string& bytes, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
-            return 0;
-    return length;
-}
-
-std::string Escaped(const char* format, unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-} // namespace
-
 std::string JsonString(const std::string& bytes) {
-    std::string json = "\"";
-    for (size_t at = 0; at < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[at]);
-        if (c >= 0x80) {
-            if (const size_t length = Utf8SequenceAt(bytes, at)) {
-                json.append(bytes, at, length);
-                at += length;
-            } else {
-                json += Escaped("\\udc%02x", c);
-                ++at;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            json += "\\\"";
-            break;
-        case '\\':
-            json += "\\\\";
-            break;
-        case '\n':
-            json += "\\n";
-            break;
-        case '\r':
-            json += "\\r";
-            break;
-        case '\t':
-            json += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-                json += Escaped("\\u%04x", c);
-            else
-                json += static_cast<char>(c);
-        }
-        ++at;
-    }
-    return json + "\"";
+    return "\"" + EscapedText(bytes) + "\"";
 }
 
 std::string IsoUtcTime(std::chrono::system_clock::time_point moment) {

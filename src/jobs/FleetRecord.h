@@ -5,11 +5,9 @@
 
 #include <string>
 
-// A string of bytes as a JSON string, quotes included. Names of files and printers are bytes,
-// not always UTF-8: well-formed UTF-8 stays as it is; quotes, backslashes, control characters
-// and DEL are escaped; every byte that is not part of well-formed UTF-8 becomes \udcXX (XX the
-// byte), a lone low surrogate that no text contains, so that a reader can restore the bytes
-// (Python's "surrogateescape" does exactly that) and never mistakes them for a character.
+// A string of bytes as a JSON string, quotes included, escaped as EscapedText
+// (destinations/PjlReadback.h) escapes them: names of files and printers are bytes, not always
+// UTF-8, and every byte can be restored.
 std::string JsonString(const std::string& bytes);
 
 // A moment as UTC in ISO 8601 with milliseconds: "2024-05-01T12:34:56.789Z".

@@ -23,3 +23,6 @@ std::string InOutMessage(int code) {
 
 EInOutError::EInOutError(int errorCode)
     : Exception(InOutMessage(errorCode)), FErrorCode(errorCode) {}
+
+EInOutError::EInOutError(int errorCode, const std::string& detail)
+    : Exception(InOutMessage(errorCode) + ": " + detail), FErrorCode(errorCode) {}

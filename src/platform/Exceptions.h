@@ -24,6 +24,8 @@ public:
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int errorCode);
+    // The code's message, then what it means here: "I/O error 112: the line was not written".
+    EInOutError(int errorCode, const std::string& detail);
     int ErrorCode() const noexcept { return FErrorCode; }
 
 private:

@@ -23,6 +23,9 @@ std::string Described(TPjlReadback& reader) {
             text += std::string(answer->Job.End ? "end" : "start") + " '" + answer->Job.Name +
                     "' " + std::to_string(answer->Job.Pages) + " " + answer->Job.Result + ";";
             break;
+        case TPjlAnswer::TKind::Echo:
+            text += "echo '" + answer->Echo + "';";
+            break;
         }
     }
     return text;
@@ -59,7 +62,10 @@ const struct {
      "\x1b%-12345X@PJL USTATUS JOB=ON\r\n@PJL ECHO hello\r\nPCL XL error\r\n"
      "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"K 1\"\r\n\f"
      "@PJL USTATUS JOB\r\nEND\r\nNAME=\"K 1\"\r\nPAGES=3\r\n\f",
-     "start 'K 1' -1 ;end 'K 1' 3 ;"},
+     "echo 'hello';start 'K 1' -1 ;end 'K 1' 3 ;"},
+    {"echoes keep their words and case; a bare ECHO is none",
+     "@PJL ECHO  Kestrolyn 0A1b  \r\n\f@PJL echo x\r\nmore\r\n\f@PJL ECHO\r\n\f",
+     "echo 'Kestrolyn 0A1b';echo 'x';"},
     {"job canceled", "@PJL USTATUS JOB\r\nEND\r\nNAME=\"K 2\"\r\nPAGES=0\r\nRESULT=CANCELED\r\n\f",
      "end 'K 2' 0 CANCELED;"},
     {"a new header ends an answer without a form feed",

@@ -9,10 +9,12 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -211,6 +213,34 @@ TEST(FleetTool, InterruptCancelsEveryPrinterAndReportsEach) {
     EXPECT_EQ(Lines(out).back(),
               "3 jobs to 3 printers: 0 printed, 0 delivered, 0 queued, 3 failed (0 of them not "
               "sent)");
+}
+
+// A journal that is a symbolic link or a FIFO is refused at once, before anything is sent, and
+// standard error names it; the link's target is left alone.
+TEST(FleetTool, AJournalThatIsALinkOrAFifoIsRefusedBeforeAnythingIsSent) {
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", "data");
+    const std::string target = dir.Write("real.log", "");
+    const std::string link = dir.Path("link.log");
+    std::filesystem::create_symlink(target, link);
+    const std::string fifo = dir.Path("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string Journal;
+        std::string Err;
+    } cases[] = {
+        {link, ": I/O error 1921: a symbolic link, which is not followed; name the file it "
+               "points to.\n"},
+        {fifo, ": File access denied: a FIFO, not a regular file.\n"},
+    };
+    for (const auto& c : cases) {
+        TCapturePrinter printer;
+        const TProgramRun run = RunSend({"--journal", c.Journal, LoopbackAt(printer), file});
+        EXPECT_EQ(run.Status, 3) << run.Err;
+        EXPECT_EQ(run.Err, "kestrolyn-send: " + c.Journal + c.Err);
+        EXPECT_EQ(printer.ConnectionCount(), 0u);
+    }
+    EXPECT_EQ(ReadWholeFile(target), "");
 }
 
 // Two runs at once append to one journal: every line arrives whole.

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -27,10 +30,10 @@ TCaptureOptions AnsweringPjl(const std::string& state) {
     return options;
 }
 
-// A job's bytes inside the PJL job of that name.
+// A job's bytes inside the PJL job of that name, the echo of the name just before its end.
 std::string Wrapped(const std::string& name, const std::string& bytes) {
     return Uel + "@PJL USTATUS JOB=ON\r\n@PJL JOB NAME=\"" + name + "\"\r\n" + Uel + bytes + Uel +
-           "@PJL EOJ NAME=\"" + name + "\"\r\n" + Uel;
+           "@PJL ECHO " + name + "\r\n@PJL EOJ NAME=\"" + name + "\"\r\n" + Uel;
 }
 
 // The job name the wrapper gave, read from what the printer received.
@@ -118,6 +121,54 @@ TEST(SendPjl, APrinterThatDoesNotConfirmLeavesTheJobDeliveredNotConfirmed) {
     }
 }
 
+// An END the printer sent before it read the job's EOJ, or one of another job whose name begins
+// like this one's, is not this job's end: the job is delivered, not printed.
+TEST(SendPjl, OnlyAnEndOfExactlyThisNameAfterTheEojConfirms) {
+    const struct {
+        const char* Name;
+        bool EndAtJobStart;
+        const char* Suffix;
+    } cases[] = {
+        {"END before the job's data", true, ""},
+        {"another job's name, ours and more", false, "0"},
+        {"another job's name, ours and a blank", false, " "},
+    };
+    for (const auto& c : cases) {
+        TCaptureOptions options = AnsweringPjl("ready");
+        options.Pjl.Pages = 7;
+        options.Pjl.EndAtJobStart = c.EndAtJobStart;
+        options.Pjl.EndNameSuffix = c.Suffix;
+        TCapturePrinter printer(options);
+        const TProgramRun run =
+            SendQuickly({"--confirm", "--confirm-timeout=1", "-m5", LoopbackAt(printer)});
+        EXPECT_EQ(run.Status, 6) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Err, "kestrolyn-send: delivered, not confirmed.\n") << c.Name;
+    }
+}
+
+// What the printer writes reaches the terminal with its control bytes escaped: a panel text
+// or a job's result cannot retitle the terminal or clear it.
+TEST(SendPjl, ThePrintersTextsReachTheTerminalEscaped) {
+    TCaptureOptions needs = AnsweringPjl("paper-out");
+    needs.Pjl.Display = "LOAD\x1b]0;owned\x07 TRAY\x1b[2J";
+    TCapturePrinter attention(needs);
+    const TProgramRun checked = SendQuickly({"--check", "-m5", LoopbackAt(attention)});
+    EXPECT_EQ(checked.Status, 8) << checked.Err;
+    EXPECT_NE(checked.Err.find("(code 41302, \"LOAD\\u001b]0;owned\\u0007 TRAY\\u001b[2J\")"),
+              std::string::npos)
+        << checked.Err;
+    TCaptureOptions ended = AnsweringPjl("ready");
+    ended.Pjl.Result = "CANCELED\x1b[2J\x1b"
+                       "c";
+    TCapturePrinter printer(ended);
+    const TProgramRun confirmed = SendQuickly({"--confirm", "-m5", LoopbackAt(printer)});
+    EXPECT_EQ(confirmed.Status, 4) << confirmed.Err;
+    EXPECT_NE(confirmed.Err.find("the printer ended the job with CANCELED\\u001b[2J\\u001bC.\n"),
+              std::string::npos)
+        << confirmed.Err;
+    EXPECT_EQ(confirmed.Err.find('\x1b'), std::string::npos) << confirmed.Err;
+}
+
 TEST(SendPjl, CheckSendsNothingButTheQuestionToAPrinterThatNeedsAttention) {
     TTempDir dir;
     const std::string data = PatternBytes(4000, 5);
@@ -182,6 +233,40 @@ TEST(SendPjl, StatusPrintsWhatThePrinterAnswered) {
     }
 }
 
+// A printer that keeps sending junk: the waits for its answer end at their bound, and Ctrl-C
+// ends them at once (the flood itself goes on for twenty seconds).
+TEST(SendPjl, AFloodOfJunkEndsTheWaitsAtTheirBoundAndOnInterrupt) {
+    const struct {
+        const char* Name;
+        Args Options;
+        bool Interrupt;
+        int Status;
+    } cases[] = {
+        {"status, bound", {"--status"}, false, 6},
+        {"status, Ctrl-C", {"--status"}, true, 5},
+        {"confirm, bound", {"--confirm", "--confirm-timeout=1", "-m5"}, false, -2},
+        {"confirm, Ctrl-C", {"--confirm", "--confirm-timeout=60", "-m5"}, true, 5},
+    };
+    for (const auto& c : cases) {
+        TPjlFlood flood;
+        Args arguments{KESTROLYN_SEND_BINARY};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.push_back("IP:" + flood.Address());
+        TChildProcess send(arguments, {c.Interrupt ? "KESTROLYN_PJL_WAIT_MS=60000" : QuickAnswers});
+        if (c.Interrupt) {
+            for (int i = 0; i < 2000 && !flood.Connected(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(flood.Connected()) << c.Name << ": " << send.Err();
+            send.Signal(SIGINT);
+        }
+        const int status = send.Wait(std::chrono::seconds(10));
+        if (c.Status == -2) // whatever the delivery's verdict, the run ended
+            EXPECT_GE(status, 0) << c.Name << ": " << send.Err();
+        else
+            EXPECT_EQ(status, c.Status) << c.Name << ": " << send.Err();
+    }
+}
+
 // A device answers on its own line: the test plays the printer at the other end of a terminal.
 TEST(SendPjl, ConfirmReadsTheAnswerOfADevice) {
     TTempDir dir;
@@ -195,9 +280,11 @@ TEST(SendPjl, ConfirmReadsTheAnswerOfADevice) {
     const std::string received = ReceivedAll(line, expected.size());
     const std::string name = JobNameIn(received);
     EXPECT_TRUE(received == Wrapped(name, data));
-    ASSERT_TRUE(line.Send("@PJL USTATUS JOB\r\nEND\r\nNAME=\"someone else\"\r\nPAGES=9\r\n\f"
-                          "@PJL USTATUS JOB\r\nEND\r\nNAME=\"" +
-                          name + "\"\r\nPAGES=2\r\n\f"));
+    // An END of this name before the echo was sent before the printer read the EOJ: not it.
+    const std::string end = "@PJL USTATUS JOB\r\nEND\r\nNAME=\"" + name + "\"\r\nPAGES=";
+    ASSERT_TRUE(line.Send(end + "7\r\n\f@PJL ECHO " + name + "\r\n\f" +
+                          "@PJL USTATUS JOB\r\nEND\r\nNAME=\"someone else\"\r\nPAGES=9\r\n\f" +
+                          end + "2\r\n\f"));
     EXPECT_EQ(child.Wait(), 0) << child.Err();
     EXPECT_EQ(child.Err(), "kestrolyn-send: printed, 2 pages.\n");
 }
