@@ -3,13 +3,20 @@
 #include "platform/Devices.h"
 #include "ports/PortFactory.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 bool TPrinterIP::Open() {
     if (FCreateMissingFile) {
-        // Appending changes nothing of a file that exists; one that cannot be made fails at the
-        // device's open below with the system's reason.
-        const std::ofstream made(DevicePath(FPortName), std::ios::app | std::ios::binary);
+        // Only a name that leads to nothing is made: a FIFO or a device that is there must not be
+        // opened for it (opening a FIFO waits for its reader). A file that cannot be made fails at
+        // the device's open below with the system's reason.
+        const std::string path = DevicePath(FPortName);
+        std::error_code error;
+        if (std::filesystem::symlink_status(path, error).type() ==
+            std::filesystem::file_type::not_found)
+            const std::ofstream made(path, std::ios::app | std::ios::binary);
     }
     FPort = CreatePort(FPortName);
     return FPort != nullptr;

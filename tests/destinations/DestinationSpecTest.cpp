@@ -3,9 +3,13 @@
 #include "ports/Port.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
+#include "support/Watchdog.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +94,20 @@ TEST(DestinationSpec, FileDestinationIsMadeWhenMissing) {
     EXPECT_THROW(WriteString(*device, "x"), EPortError);
     device->Abort();
     EXPECT_FALSE(std::filesystem::exists(other));
+
+    // A FIFO is there: it is not opened to be made (which would wait for a reader), and with
+    // nobody reading, the job fails at its first Write.
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TWatchdog watchdog(std::chrono::seconds(20), [&] {
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // lets a waiting open go
+        ::close(reader);
+    });
+    const std::unique_ptr<TPrinterObj> piped = CreateDestination(ParseDestination("file:" + fifo));
+    ASSERT_TRUE(piped->Open());
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_THROW(WriteString(*piped, "x"), EPortError);
+    piped->Abort();
 }
 
 } // namespace
