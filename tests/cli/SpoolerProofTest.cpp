@@ -200,11 +200,16 @@ TEST_F(SpoolerProof, AFleetProvesEachJobAsOneQueueDoes) {
          {"--confirm", "--confirm-timeout=1"},
          7,
          " queued: job held (job-hold-until-specified)"},
-        {"held, not confirmed", TSetUp::Hold, {}, 7, " queued: job held (job-hold-until-specified)"},
+        {"held, not confirmed",
+         TSetUp::Hold,
+         {},
+         7,
+         " queued: job held (job-hold-until-specified)"},
         {"needs paper", TSetUp::NeedsPaper, {"--check"}, 8, ""},
     };
     for (const auto& c : cases) {
-        for (const size_t queues : {size_t{0}, size_t{1}, size_t{2}}) { // 0: a single job, not a fleet
+        for (const size_t queues :
+             {size_t{0}, size_t{1}, size_t{2}}) { // 0: a single job, not a fleet
             TPrivateCupsd cupsd;
             REQUIRE_CUPSD(cupsd);
             const std::vector<std::string> names = {"Office", "Lab"};
