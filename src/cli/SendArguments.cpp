@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -55,12 +56,27 @@ private:
                                                       : Value(shown, option.ValueNeeded));
     }
 
+    // The option of that name, or the one option whose name starts with it, as getopt_long
+    // takes them: a name given whole wins over the longer ones it begins ("--to", "--to-file").
     static const TSendOption& LongOptionNamed(const std::string& name) {
+        std::vector<const TSendOption*> starting;
         for (const TSendOption& option : SendOptions()) {
-            if (*option.Long != '\0' && name == option.Long)
+            const std::string_view whole = option.Long;
+            if (name.empty() || whole.empty() || !whole.starts_with(name))
+                continue;
+            if (whole == name)
                 return option;
+            starting.push_back(&option);
         }
-        throw EUsageError("unknown option '--" + name + "'");
+        if (starting.empty())
+            throw EUsageError("unknown option '--" + name + "'");
+        if (starting.size() > 1) {
+            std::string names;
+            for (const TSendOption* option : starting)
+                names += std::string(" '--") + option->Long + "'";
+            throw EUsageError("option '--" + name + "' is ambiguous; possibilities:" + names);
+        }
+        return *starting.front();
     }
 
     void ShortOptions(const std::string& letters) {
