@@ -7,7 +7,7 @@ namespace {
 using TId = TSendOptionId;
 using TValue = TSendOptionValue;
 
-constexpr std::array<TSendOption, 16> Table = {{
+constexpr std::array<TSendOption, 16> OptionTable = {{
     {TId::Macro, "macro", 'm', TValue::Number, "N", "a macro number",
      "invoke macro N instead of sending files; N is a signed 32-bit\n"
      "number, decimal or hexadecimal ($1F, 0x1F)"},
@@ -57,7 +57,7 @@ std::string HelpLabel(const TSendOption& option) {
 } // namespace
 
 std::span<const TSendOption> SendOptions() {
-    return Table;
+    return OptionTable;
 }
 
 std::string SendOptionsHelp() {
@@ -65,7 +65,7 @@ std::string SendOptionsHelp() {
     constexpr size_t textColumn = 23;
     const std::string indent(textColumn, ' ');
     std::string help;
-    for (const TSendOption& option : Table) {
+    for (const TSendOption& option : OptionTable) {
         std::string line = "  " + HelpLabel(option);
         line.append(line.size() + 2 <= textColumn ? textColumn - line.size() : 2, ' ');
         for (const char* text = option.Help; *text != '\0'; ++text) {
