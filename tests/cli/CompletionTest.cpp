@@ -50,6 +50,12 @@ TEST(SendCompletion, OffersOptionsDestinationsAndFilesInTheirPlaces) {
         {"kestrolyn-send --macro ", ""},
         {"kestrolyn-send LPT1 -- -", ""}, // after --, a file named so
         {"kestrolyn-send LPT1 a.prn ab", "ab.pcl"},
+        // The start of a long option's name is that option, as the program takes it.
+        {"kestrolyn-send --confirm-t LPT", ""},
+        {"kestrolyn-send --confirm LPT", "LPT1|LPT2|LPT-notes.txt"},
+        {"kestrolyn-send --to-f LPT", "LPT-notes.txt"},
+        {"kestrolyn-send --to-f list LPT", "LPT-notes.txt"},
+        {"kestrolyn-send --par 4 LPT", "LPT1|LPT2|LPT-notes.txt"},
     };
     std::vector<std::string> lines;
     std::string expected;
