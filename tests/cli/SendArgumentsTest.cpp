@@ -2,6 +2,7 @@
 #include "cli/ConsoleObserver.h"
 #include "cli/FleetSend.h"
 #include "cli/SendJobs.h"
+#include "cli/Terminal.h"
 #include "destinations/PrinterObj.h"
 #include "ports/Port.h"
 #include "support/TempDir.h"
@@ -255,7 +256,9 @@ TEST(SendArguments, OperandsNameTheirJobs) {
     EXPECT_EQ(file.FileName, "a.prn");
     const TJobSpec input = JobOfOperand("-");
     EXPECT_EQ(input.Kind, TJobSpec::TKind::StandardInput);
-    EXPECT_EQ(input.FileName, "/dev/stdin"); // opened anew, not read by its name "-"
+    // Opened anew (/dev/stdin here), not read by its name "-".
+    EXPECT_EQ(input.FileName, StandardInputPath());
+    EXPECT_NE(input.FileName, "-");
     EXPECT_EQ(input.Name(), "-");
     EXPECT_EQ(ShownFileName(input.Name()), "standard input");
 }
