@@ -1,5 +1,6 @@
 #include "SendUsage.h"
 
+#include "SendOptions.h"
 #include "Version.h"
 
 std::string SendUsageText() {
@@ -30,27 +31,8 @@ DESTINATION is one of:
                    alone is the default printer lp would choose
 
 Options:
-  -m, --macro=N        invoke macro N instead of sending files; N is a signed 32-bit
-                       number, decimal or hexadecimal ($1F, 0x1F)
-  -l, --list-printers  print the names of the spooler's printers, one a line
-  --status             print what the printer (or the spooler) says of its state
-  --check              ask the printer's state first; send nothing to one that needs
-                       attention (paper out, jammed, door open, off-line)
-  --force              with --check: send even so
-  --confirm            wait for the printer (or the spooler) to confirm the job's end
-  --confirm-timeout=S  wait at most S seconds for that (default 120)
-  -q, --quiet          show no progress (progress shows only when standard error is a
-                       terminal)
-  -h, --help           show this help and exit
-  -V, --version        show the version and exit
-  --                   every argument after it is DESTINATION or FILE; two or more
-                       arguments before it are all destinations
-  --to=DEST[,DEST]...  send to these destinations; every other argument is a FILE
-  --to-file=LIST       send to the destinations in LIST, one a line ('-': standard input)
-  --parallel=N         serve at most N printers at once (default 8)
-  --json               report each job of several printers as a JSON line
-  --journal=FILE       append one JSON line per job to FILE, with the SHA-256 of its bytes
-
+)" + SendOptionsHelp() +
+           R"(
 Ctrl-C cancels the job as the window's Cancel button does; a second Ctrl-C ends the program
 at once. Errors go to standard error with the texts of the window's error box.
 

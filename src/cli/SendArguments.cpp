@@ -1,11 +1,13 @@
 #include "SendArguments.h"
 
+#include "SendOptions.h"
 #include "platform/Devices.h"
 #include "platform/StrToInt.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -43,68 +45,117 @@ public:
 private:
     void LongOption(const std::string& text) {
         const auto equals = text.find('=');
-        const std::string name = text.substr(0, equals);
-        const bool hasValue = equals != std::string::npos;
-        if (name == "macro") {
-            SetMacro(hasValue ? text.substr(equals + 1) : Value("--macro", "a macro number"));
-            return;
+        const TSendOption& option = LongOptionNamed(text.substr(0, equals));
+        const std::string shown = std::string("--") + option.Long;
+        if (!option.TakesValue()) {
+            if (equals != std::string::npos)
+                throw EUsageError("option '" + shown + "' takes no value");
+            Apply(option, {});
+        } else
+            Apply(option, equals != std::string::npos ? text.substr(equals + 1)
+                                                      : Value(shown, option.ValueNeeded));
+    }
+
+    // The option of that name, or the one option whose name starts with it, as getopt_long
+    // takes them: a name given whole wins over the longer ones it begins ("--to", "--to-file").
+    static const TSendOption& LongOptionNamed(const std::string& name) {
+        std::vector<const TSendOption*> starting;
+        for (const TSendOption& option : SendOptions()) {
+            const std::string_view whole = option.Long;
+            if (name.empty() || whole.empty() || !whole.starts_with(name))
+                continue;
+            if (whole == name)
+                return option;
+            starting.push_back(&option);
         }
-        if (name == "confirm-timeout") {
-            SetConfirmBound(hasValue ? text.substr(equals + 1)
-                                     : Value("--confirm-timeout", "a number of seconds"));
-            return;
-        }
-        if (name == "to" || name == "to-file" || name == "parallel" || name == "journal") {
-            FleetOption(name, hasValue ? text.substr(equals + 1) : Value("--" + name, "a value"));
-            return;
-        }
-        if (hasValue)
-            throw EUsageError("option '--" + name + "' takes no value");
-        if (name == "help")
-            FHelp = true;
-        else if (name == "version")
-            FVersion = true;
-        else if (name == "list-printers")
-            FList = true;
-        else if (name == "quiet")
-            FRequest.Quiet = true;
-        else if (name == "status")
-            FStatus = true;
-        else if (name == "check")
-            FRequest.Check = true;
-        else if (name == "force")
-            FRequest.Force = true;
-        else if (name == "confirm")
-            FRequest.Confirm = true;
-        else if (name == "json")
-            FRequest.Json = true;
-        else
+        if (starting.empty())
             throw EUsageError("unknown option '--" + name + "'");
+        if (starting.size() > 1) {
+            std::string names;
+            for (const TSendOption* option : starting)
+                names += std::string(" '--") + option->Long + "'";
+            throw EUsageError("option '--" + name + "' is ambiguous; possibilities:" + names);
+        }
+        return *starting.front();
     }
 
     void ShortOptions(const std::string& letters) {
         for (size_t i = 0; i < letters.size(); ++i) {
-            switch (letters[i]) {
-            case 'h':
-                FHelp = true;
-                break;
-            case 'V':
-                FVersion = true;
-                break;
-            case 'l':
-                FList = true;
-                break;
-            case 'q':
-                FRequest.Quiet = true;
-                break;
-            case 'm':
-                // The rest of the argument is the value, or else the next argument.
-                SetMacro(i + 1 < letters.size() ? letters.substr(i + 1)
-                                                : Value("-m", "a macro number"));
-                return;
-            default:
-                throw EUsageError("unknown option '-" + letters.substr(i, 1) + "'");
+            const TSendOption& option = OptionOfLetter(letters[i]);
+            if (!option.TakesValue()) {
+                Apply(option, {});
+                continue;
             }
+            // The rest of the argument is the value, or else the next argument.
+            Apply(option, i + 1 < letters.size()
+                              ? letters.substr(i + 1)
+                              : Value(std::string("-") + option.Short, option.ValueNeeded));
+            return;
+        }
+    }
+
+    static const TSendOption& OptionOfLetter(char letter) {
+        for (const TSendOption& option : SendOptions()) {
+            if (option.Short != 0 && option.Short == letter)
+                return option;
+        }
+        throw EUsageError(std::string("unknown option '-") + letter + "'");
+    }
+
+    // What the option asks for; value is empty for one that takes none.
+    void Apply(const TSendOption& option, const std::string& value) {
+        switch (option.Id) {
+        case TSendOptionId::Macro:
+            SetMacro(value);
+            break;
+        case TSendOptionId::ListPrinters:
+            FList = true;
+            break;
+        case TSendOptionId::Status:
+            FStatus = true;
+            break;
+        case TSendOptionId::Check:
+            FRequest.Check = true;
+            break;
+        case TSendOptionId::Force:
+            FRequest.Force = true;
+            break;
+        case TSendOptionId::Confirm:
+            FRequest.Confirm = true;
+            break;
+        case TSendOptionId::ConfirmTimeout:
+            SetConfirmBound(value);
+            break;
+        case TSendOptionId::Quiet:
+            FRequest.Quiet = true;
+            break;
+        case TSendOptionId::Help:
+            FHelp = true;
+            break;
+        case TSendOptionId::Version:
+            FVersion = true;
+            break;
+        case TSendOptionId::EndOfOptions: // taken by Walk before any look-up
+            break;
+        case TSendOptionId::To:
+            AddListedDestinations(value);
+            break;
+        case TSendOptionId::ToFile:
+            FListedGiven = true;
+            for (std::string& line : DestinationLines(ReadListFile(value)))
+                FListed.push_back(std::move(line));
+            break;
+        case TSendOptionId::Parallel:
+            SetParallel(value);
+            break;
+        case TSendOptionId::Json:
+            FRequest.Json = true;
+            break;
+        case TSendOptionId::Journal:
+            if (value.empty())
+                throw EUsageError("--journal needs a file name");
+            FRequest.Journal = value;
+            break;
         }
     }
 
@@ -129,37 +180,29 @@ private:
         FRequest.ConfirmBound = std::chrono::seconds(seconds);
     }
 
-    void FleetOption(const std::string& name, const std::string& value) {
-        if (name == "to") {
-            // Commas separate: a name with a comma in it goes in a --to-file list.
-            FListedGiven = true;
-            for (size_t at = 0;;) {
-                const size_t comma = value.find(',', at);
-                FListed.push_back(value.substr(at, comma - at));
-                if (comma == std::string::npos)
-                    break;
-                at = comma + 1;
-            }
-        } else if (name == "to-file") {
-            FListedGiven = true;
-            for (std::string& line : DestinationLines(ReadListFile(value)))
-                FListed.push_back(std::move(line));
-        } else if (name == "parallel") {
-            int count = 0;
-            try {
-                count = StrToInt(value);
-            } catch (const EConvertError&) {
-                count = 0;
-            }
-            if (count < 1 || count > MaxParallel)
-                throw EUsageError("--parallel takes 1 to " + std::to_string(MaxParallel) +
-                                  " printers, not '" + value + "'");
-            FRequest.Parallel = static_cast<size_t>(count);
-        } else {
-            if (value.empty())
-                throw EUsageError("--journal needs a file name");
-            FRequest.Journal = value;
+    void AddListedDestinations(const std::string& value) {
+        // Commas separate: a name with a comma in it goes in a --to-file list.
+        FListedGiven = true;
+        for (size_t at = 0;;) {
+            const size_t comma = value.find(',', at);
+            FListed.push_back(value.substr(at, comma - at));
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
         }
+    }
+
+    void SetParallel(const std::string& value) {
+        int count = 0;
+        try {
+            count = StrToInt(value);
+        } catch (const EConvertError&) {
+            count = 0;
+        }
+        if (count < 1 || count > MaxParallel)
+            throw EUsageError("--parallel takes 1 to " + std::to_string(MaxParallel) +
+                              " printers, not '" + value + "'");
+        FRequest.Parallel = static_cast<size_t>(count);
     }
 
     static std::string ReadListFile(const std::string& name) {

@@ -11,17 +11,13 @@
 
 namespace {
 
-void Say(std::FILE* stream, const std::string& text) {
-    std::fprintf(stream, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
-}
-
 // The printer's state as the scheduler tells it; 0, or the exit status once the error that
 // kept it from telling was reported.
 int AskSpoolerPrinter(const std::string& printer, TSpoolPrinterStatus& status, std::FILE* errors) {
     try {
         status = SpoolerPrinterStatus(printer);
     } catch (const std::exception& error) {
-        Say(errors, error.what());
+        SayAsSend(errors, error.what());
         return ExitStatusFor(error, false);
     }
     return SendDelivered;
@@ -42,7 +38,7 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
     }
     const uint32_t code = spooler.GetLastError();
     if (code == ERROR_OPERATION_ABORTED) {
-        Say(errors, "Canceled by user");
+        SayAsSend(errors, "Canceled by user");
         return SendCanceled;
     }
     // Without a default the first FILE stays what it always was: a DESTINATION refused.
@@ -52,8 +48,8 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
                      SendTryHelpText().c_str());
         return SendUsage;
     }
-    Say(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
-                    std::to_string(code) + ")");
+    SayAsSend(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
+                          std::to_string(code) + ")");
     return SendPrinterError;
 }
 

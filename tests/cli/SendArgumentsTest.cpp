@@ -1,7 +1,8 @@
-#include "SendArguments.h"
-#include "ConsoleObserver.h"
-#include "FleetSend.h"
-#include "SendJobs.h"
+#include "cli/SendArguments.h"
+#include "cli/ConsoleObserver.h"
+#include "cli/FleetSend.h"
+#include "cli/SendJobs.h"
+#include "cli/Terminal.h"
 #include "destinations/PrinterObj.h"
 #include "ports/Port.h"
 #include "support/TempDir.h"
@@ -121,6 +122,53 @@ TEST(SendArguments, CommandLinesThatAreUsageErrors) {
     }
 }
 
+// A long option may be given by the start of its name when no other option's name starts so,
+// as getopt_long takes them; a name given whole wins over the longer names it begins. An
+// ambiguous start names every option it could be.
+TEST(SendArguments, LongOptionsByAnUnambiguousStart) {
+    TTempDir dir;
+    const std::string list = dir.Write("printers", "LPT2\n");
+    const TSendRequest all =
+        ParseSendArguments({"--chec", "--for", "--confirm", "--confirm-t=7", "--qui", "--mac", "5",
+                            "--par=3", "--jso", "--jour", "j.log", "LPT1", "LPT2", "--"});
+    EXPECT_TRUE(all.Check && all.Force && all.Confirm && all.Quiet && all.Macro && all.Json);
+    EXPECT_EQ(all.MacroText, "5");
+    EXPECT_EQ(all.ConfirmBound, std::chrono::seconds(7));
+    EXPECT_EQ(all.Parallel, 3u);
+    EXPECT_EQ(all.Journal, "j.log");
+    EXPECT_EQ(ParseSendArguments({"--to", "LPT1", "a"}).Destinations, Args{"LPT1"});
+    EXPECT_EQ(ParseSendArguments({"--to-f", list, "a"}).Destinations, Args{"LPT2"});
+    EXPECT_EQ(ParseSendArguments({"--he"}).Action, TAction::Help);
+    EXPECT_EQ(ParseSendArguments({"--vers"}).Action, TAction::Version);
+    EXPECT_EQ(ParseSendArguments({"--list"}).Action, TAction::ListPrinters);
+    EXPECT_EQ(ParseSendArguments({"--stat", "LPT1"}).Action, TAction::Status);
+
+    const struct {
+        Args Arguments;
+        std::string Message;
+    } errors[] = {
+        {{"--con", "LPT1", "a"},
+         "option '--con' is ambiguous; possibilities: '--confirm' '--confirm-timeout'"},
+        {{"--conf=5", "LPT1", "a"},
+         "option '--conf' is ambiguous; possibilities: '--confirm' '--confirm-timeout'"},
+        {{"--c", "LPT1", "a"},
+         "option '--c' is ambiguous; possibilities: '--check' '--confirm' '--confirm-timeout'"},
+        {{"--t", "LPT1", "a"}, "option '--t' is ambiguous; possibilities: '--to' '--to-file'"},
+        {{"--qui=yes", "LPT1", "a"}, "option '--quiet' takes no value"},
+        {{"LPT1", "--mac"}, "option '--macro' needs a macro number"},
+        {{"--confirmed", "LPT1", "a"}, "unknown option '--confirmed'"},
+        {{"--=5", "LPT1", "a"}, "unknown option '--'"},
+    };
+    for (const auto& c : errors) {
+        try {
+            ParseSendArguments(c.Arguments);
+            ADD_FAILURE() << ::testing::PrintToString(c.Arguments) << " was followed";
+        } catch (const EUsageError& error) {
+            EXPECT_EQ(error.Message(), c.Message) << ::testing::PrintToString(c.Arguments);
+        }
+    }
+}
+
 TEST(SendArguments, ProofOptions) {
     const TSendRequest plain = ParseSendArguments({"LPT1", "a"});
     EXPECT_FALSE(plain.Check || plain.Force || plain.Confirm);
@@ -208,7 +256,9 @@ TEST(SendArguments, OperandsNameTheirJobs) {
     EXPECT_EQ(file.FileName, "a.prn");
     const TJobSpec input = JobOfOperand("-");
     EXPECT_EQ(input.Kind, TJobSpec::TKind::StandardInput);
-    EXPECT_EQ(input.FileName, "/dev/stdin"); // opened anew, not read by its name "-"
+    // Opened anew (/dev/stdin here), not read by its name "-".
+    EXPECT_EQ(input.FileName, StandardInputPath());
+    EXPECT_NE(input.FileName, "-");
     EXPECT_EQ(input.Name(), "-");
     EXPECT_EQ(ShownFileName(input.Name()), "standard input");
 }

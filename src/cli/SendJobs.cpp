@@ -13,10 +13,6 @@
 
 namespace {
 
-void Report(std::FILE* errors, const std::string& text) {
-    std::fprintf(errors, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
-}
-
 // The window's texts of a network printer name the address it connected to, without the port
 // and perhaps not as the user wrote it; the user needs the printer they typed ("IP:host:port").
 std::string PrinterNamed(const TDestinationSpec& target, const std::string& typed,
@@ -34,11 +30,11 @@ int ReportGrade(const TJobOutcome& outcome, const std::string& prefix, std::FILE
         if (outcome.Pages >= 0)
             text +=
                 ", " + std::to_string(outcome.Pages) + (outcome.Pages == 1 ? " page" : " pages");
-        Report(errors, text);
+        SayAsSend(errors, text);
         return SendDelivered;
     }
-    Report(errors, prefix + GradeName(outcome.Grade) + ", " +
-                       (outcome.Detail.empty() ? "not confirmed" : outcome.Detail));
+    SayAsSend(errors, prefix + GradeName(outcome.Grade) + ", " +
+                          (outcome.Detail.empty() ? "not confirmed" : outcome.Detail));
     return SendUnconfirmed;
 }
 
@@ -47,12 +43,12 @@ int ReportGrade(const TJobOutcome& outcome, const std::string& prefix, std::FILE
 int ReportSpoolerOutcome(const TSendRequest& request, const TJobOutcome& outcome,
                          std::FILE* errors) {
     if (outcome.Grade == TJobGrade::Queued) {
-        Report(errors, outcome.Detail);
+        SayAsSend(errors, outcome.Detail);
         return SendQueued;
     }
     if (!request.Confirm)
         return SendDelivered;
-    Report(errors, outcome.Detail);
+    SayAsSend(errors, outcome.Detail);
     return outcome.Confirmed ? SendDelivered : SendUnconfirmed;
 }
 
@@ -82,15 +78,15 @@ int RunOne(const TSendRequest& request, const TJobSpec& job, TConsoleObserver& o
     } catch (const EInOutError& error) {
         observer.Erase();
         // The file's error does not name the file; among several, the user needs to know which.
-        Report(errors, ShownFileName(job.Name()) + ": " + error.Message());
+        SayAsSend(errors, ShownFileName(job.Name()) + ": " + error.Message());
         return ExitStatusFor(error, interrupted());
     } catch (const std::exception& error) {
         observer.Erase();
-        Report(errors, PrinterNamed(target, request.Destination, error) + error.what());
+        SayAsSend(errors, PrinterNamed(target, request.Destination, error) + error.what());
         return ExitStatusFor(error, interrupted());
     }
     if (!outcome) {
-        Report(errors, "Cannot open the printer " + target.Name);
+        SayAsSend(errors, "Cannot open the printer " + target.Name);
         return SendPrinterError;
     }
     if (target.Kind == TDestinationSpec::TKind::Spooler)
@@ -108,6 +104,10 @@ int RunOne(const TSendRequest& request, const TJobSpec& job, TConsoleObserver& o
 // four jobs printed and the rest not. A regular file is opened and closed again; a pipe, a FIFO
 // or a device only has to exist, since opening and closing its reading end could end its
 // writer.
+void SayAsSend(std::FILE* stream, const std::string& text) {
+    std::fprintf(stream, "kestrolyn-send: %s\n", WithFullStop(text).c_str());
+}
+
 int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
     for (const std::string& operand : files) {
         const std::string name = operand == "-" ? StandardInputPath() : operand;
@@ -119,7 +119,7 @@ int CheckFiles(const std::vector<std::string>& files, std::FILE* errors) {
             TUntypedFile file;
             file.Open(name);
         } catch (const EInOutError& e) {
-            Report(errors, ShownFileName(operand) + ": " + e.Message());
+            SayAsSend(errors, ShownFileName(operand) + ": " + e.Message());
             return SendFileError;
         }
     }
@@ -133,7 +133,7 @@ TProofOptions ProofFor(const TSendRequest& request, std::FILE* errors) {
     options.Confirm = request.Confirm;
     options.AnswerLimit = request.AnswerBound;
     options.ConfirmLimit = request.ConfirmBound;
-    options.Notice = [errors](const std::string& text) { Report(errors, text); };
+    options.Notice = [errors](const std::string& text) { SayAsSend(errors, text); };
     return options;
 }
 
@@ -163,7 +163,7 @@ int SendRequested(const TSendRequest& request, TConsoleObserver& observer, std::
     for (size_t i = 0; i < runs; ++i) {
         // A signal before a run: it does not start.
         if (interrupted()) {
-            Report(errors, "Canceled by user");
+            SayAsSend(errors, "Canceled by user");
             return SendCanceled;
         }
         const TJobSpec job =

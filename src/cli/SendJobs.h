@@ -21,6 +21,9 @@ enum TSendExit : int {
     SendNeedsAttention = 8, // the printer reported paper out, a jam, off-line: nothing was sent
 };
 
+// One line of the program's own: "kestrolyn-send: " and the text, ending in a full stop.
+void SayAsSend(std::FILE* stream, const std::string& text);
+
 // What --check, --force and --confirm ask of every printer; its notices (sent anyway, no
 // answer) go to errors.
 TProofOptions ProofFor(const TSendRequest& request, std::FILE* errors);

@@ -1,5 +1,5 @@
-// kestrolyn-send: sends files or a macro invocation to a printer from the command line, through
-// the same print run as the window.
+#include "SendCommand.h"
+
 #include "ConsoleObserver.h"
 #include "FleetSend.h"
 #include "Interrupts.h"
@@ -83,12 +83,12 @@ int SendJobs(TSendRequest request) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int RunSendCommand(const std::vector<std::string>& arguments) {
     // A printer that goes away makes a write fail; it never ends the program.
     IgnoreBrokenPipes();
     TSendRequest request;
     try {
-        request = ParseSendArguments(std::vector<std::string>(argv + 1, argv + argc));
+        request = ParseSendArguments(arguments);
     } catch (const EUsageError& error) {
         std::fprintf(stderr, "kestrolyn-send: %s\n%s", error.Message().c_str(),
                      SendTryHelpText().c_str());

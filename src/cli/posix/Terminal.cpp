@@ -42,7 +42,7 @@ private:
     bool FQuiet = false;
 };
 
-void WriteAll(int fd, const std::string& text) {
+void WriteToTerminal(int fd, const std::string& text) {
     for (size_t at = 0; at < text.size();) {
         const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
         if (n < 0 && errno == EINTR)
@@ -73,7 +73,7 @@ std::optional<std::string> AskPasswordOnTerminal(const std::string& question,
     const TQuietTerminal terminal;
     if (!terminal.Usable())
         return std::nullopt;
-    WriteAll(terminal.Fd(), question);
+    WriteToTerminal(terminal.Fd(), question);
     const TWaitBound until = TWaitBound::After(bound);
     std::string line;
     // Read in slices that let the hook run, so that Ctrl-C or the bound ends the question.
@@ -92,12 +92,12 @@ std::optional<std::string> AskPasswordOnTerminal(const std::string& question,
         if (n <= 0)
             break;
         if (c == '\n' || c == '\r') {
-            WriteAll(terminal.Fd(), "\n");
+            WriteToTerminal(terminal.Fd(), "\n");
             return line;
         }
         line.push_back(c);
     }
     std::fill(line.begin(), line.end(), '\0');
-    WriteAll(terminal.Fd(), "\n");
+    WriteToTerminal(terminal.Fd(), "\n");
     return std::nullopt;
 }
