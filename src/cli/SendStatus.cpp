@@ -40,11 +40,11 @@ int ShowPrinterStatus(TSendRequest request, std::FILE* out, std::FILE* errors) {
     if (status.Code >= 0)
         std::fprintf(out, "code: %d\n", status.Code);
     if (!status.Display.empty())
-        std::fprintf(out, "display: %s\n", status.Display.c_str());
+        std::fprintf(out, "display: %s\n", EscapedText(status.Display).c_str());
     if (status.Online)
         std::fprintf(out, "online: %s\n", *status.Online ? "yes" : "no");
     if (!report.Model.empty())
-        std::fprintf(out, "model: %s\n", report.Model.c_str());
+        std::fprintf(out, "model: %s\n", EscapedText(report.Model).c_str());
     if (std::fflush(out) != 0)
         return SendFailed;
     return NeedsAttention(status.Condition()) ? SendNeedsAttention : SendDelivered;

@@ -157,6 +157,11 @@ TEST(SendPjl, ThePrintersTextsReachTheTerminalEscaped) {
     EXPECT_NE(checked.Err.find("(code 41302, \"LOAD\\u001b]0;owned\\u0007 TRAY\\u001b[2J\")"),
               std::string::npos)
         << checked.Err;
+    const TProgramRun status = SendQuickly({"--status", LoopbackAt(attention)});
+    EXPECT_NE(status.Out.find("display: LOAD\\u001b]0;owned\\u0007 TRAY\\u001b[2J\n"),
+              std::string::npos)
+        << status.Out;
+    EXPECT_EQ(status.Out.find('\x1b'), std::string::npos) << status.Out;
     TCaptureOptions ended = AnsweringPjl("ready");
     ended.Pjl.Result = "CANCELED\x1b[2J\x1b"
                        "c";
