@@ -2,7 +2,6 @@
 
 #include "Local8Bit.h"
 #include "platform/Exceptions.h"
-#include "platform/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,12 +63,13 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
 }
 
 QString ErrorBoxText(const std::string& message) {
-    return FromLocal8Bit(WithFullStop(message));
+    return FromLocal8Bit(ErrorMessage(message).Text);
 }
 
 void ShowException(const std::exception& error) {
-    ShowMessageBox(ErrorBoxText(error.what()), QString::fromLatin1(ApplicationTitle),
-                   TMsgButtons::Ok, TMsgIcon::Error);
+    const TMessage message = ErrorMessage(error);
+    ShowMessageBox(FromLocal8Bit(message.Text), FromLocal8Bit(message.Caption), message.Buttons,
+                   message.Icon);
 }
 
 void RunGuarded(const std::function<void()>& handler) {
