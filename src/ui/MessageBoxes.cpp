@@ -71,11 +71,3 @@ void ShowException(const std::exception& error) {
     ShowMessageBox(FromLocal8Bit(message.Text), FromLocal8Bit(message.Caption), message.Buttons,
                    message.Icon);
 }
-
-void RunGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
-}

@@ -26,9 +26,6 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
 void ShowException(const std::exception& error);
 QString ErrorBoxText(const std::string& message);
 
-// Runs a handler; an exception that leaves it is shown in the standard error box.
-void RunGuarded(const std::function<void()>& handler);
-
 // Test seam: while taken over, boxes are recorded; each is answered by the next queued
 // answer, or by its first button.
 class TMessageBoxes {
