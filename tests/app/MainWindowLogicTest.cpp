@@ -89,6 +89,31 @@ TEST_F(MainWindowLogicTest, CreationShowsTheFilePageAndTheIpPageAndEmptyTexts) {
     EXPECT_FALSE(FView.DropsAccepted);
 }
 
+#ifndef _WIN32
+TEST_F(MainWindowLogicTest, OnlyTheListsThatLoadedAreStoredAtTheEnd) {
+    FStore.Put(PortListKey, "0", REG_SZ, std::string("192.0.2.10\0", 11));
+    FStore.Put(MacroListKey, "0", REG_SZ, std::string("7\0", 2));
+    FStore.Put(MacroListKey, "1", REG_DWORD, std::string("\7\0\0\0", 4));
+    FStore.Put(FileListKey, "0", REG_SZ, std::string("/tmp/a.prn\0", 11));
+    TMainWindowLogic& logic = FView.Logic;
+    // The macro list's value raises: the steps after it are skipped.
+    FView.Logic.RunGuarded([&] { logic.FormCreate(); });
+    EXPECT_EQ(FView.Log, TLog{"box Invalid data type for '1'|Kestrolyn"});
+    EXPECT_EQ(FView.Lists[TRecentList::Ports], TRecentItems{"192.0.2.10"});
+    EXPECT_EQ(FView.Lists[TRecentList::Macros], TRecentItems{"7"}); // what came before the error
+    EXPECT_TRUE(FView.Lists[TRecentList::Files].empty());
+    EXPECT_FALSE(logic.FFirstActivation);
+    FView.Lists = {{TRecentList::Ports, {"192.0.2.11"}},
+                   {TRecentList::Macros, {"5"}},
+                   {TRecentList::Files, {"/tmp/b.prn"}}};
+    logic.FormDestroy();
+    EXPECT_EQ(FStore.Stored(PortListKey, "0"), std::string("192.0.2.11\0", 11));
+    EXPECT_EQ(FStore.StoredType(MacroListKey, "1"), REG_DWORD);
+    EXPECT_EQ(FStore.Stored(MacroListKey, "0"), std::string("7\0", 2));
+    EXPECT_EQ(FStore.Stored(FileListKey, "0"), std::string("/tmp/a.prn\0", 11));
+}
+#endif
+
 TEST_F(MainWindowLogicTest, PrintPromotesTheThreeTextsRunsAndTellsOnlyANormalEnd) {
     const struct {
         int FailingRuns;
