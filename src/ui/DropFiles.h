@@ -1,18 +1,19 @@
 #pragma once
 
+#include "app/MainView.h"
+
 #include <string>
 #include <vector>
 
-// Files dropped on the window, read the way the shell hands them out: a count, then each name,
-// and a release when done.
-class TDropFiles {
+// Files dropped on the window, from a Qt drop: the names as the drop's URI list gives them.
+class TDropFiles : public IDroppedFiles {
 public:
     explicit TDropFiles(std::vector<std::string> names) : FNames(std::move(names)) {}
 
-    int Count() const { return static_cast<int>(FNames.size()); }
+    int Count() const override { return static_cast<int>(FNames.size()); }
     // The whole name, byte for byte; empty for an index outside the drop.
-    std::string QueryFile(int index) const;
-    void Release() { FReleased = true; }
+    std::string QueryFile(int index) const override;
+    void Release() override { FReleased = true; }
     bool Released() const { return FReleased; }
 
 private:

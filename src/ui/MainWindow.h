@@ -3,7 +3,8 @@
 #include "DropFiles.h"
 #include "PageControl.h"
 #include "RadioGroup.h"
-#include "app/JobWindow.h"
+#include "app/MainView.h"
+#include "app/MainWindowLogic.h"
 #include "controls/FileNameEdit.h"
 #include "platform/Waits.h"
 
@@ -14,14 +15,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
-#include <chrono>
 #include <functional>
-#include <optional>
 
 // The program's one window: the job and destination pages, Print, Exit and Cancel, the
-// progress bar, and the three recent lists. While it exists it is the platform's wait hook:
-// every wait on a printer, device, scheduler, store or file lets its message loop run.
-class TForm1 : public QWidget, public TJobWindow {
+// progress bar, and the three recent lists, drawn with Qt. What it does is its behaviour's
+// (TMainWindowLogic), to which its handlers forward; the window draws what that asks of its
+// view. While it exists it is the platform's wait hook: every wait on a printer, device,
+// scheduler, store or file lets its message loop run.
+class TForm1 : public QWidget, public IMainView {
+    // First: the fields below refer to its flags.
+    TMainWindowLogic FLogic{*this};
+
 public:
     TForm1();
     Q_DISABLE_COPY_MOVE(TForm1)
@@ -50,8 +54,8 @@ public:
     QLabel* Label5;
     TRadioGroup* LptSelect;
 
-    bool FCancelRequested = false;
-    bool FFirstActivation = false;
+    bool& FCancelRequested = FLogic.FCancelRequested;
+    bool& FFirstActivation = FLogic.FFirstActivation;
 
     void FormCreate(QObject* sender);
     void FormActivate(QObject* sender);
@@ -68,27 +72,35 @@ public:
     // Lets the window accept, or refuse, files dropped on it.
     void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
 
-    // TJobWindow
-    TPrinterPage ActivePrinterPage() const override;
-    TJobPage ActiveJobPage() const override;
-    std::string WindowsPrinterName() const override;
-    std::string IpAddress() const override;
-    int LptIndex() const override;
-    std::string MacroText() const override;
-    std::string FileNameToPrint() const override;
-    void EnterBusyState() override;
-    void LeaveBusyState() noexcept override;
-    bool CancelRequested() const override { return FCancelRequested; }
-    void SetCancelRequested(bool requested) override { FCancelRequested = requested; }
-    void SetProgress(int percent) override;
-    void ProcessMessages() override;
-    bool ConfirmCancel() override;
+    // The window as a print run sees it.
+    TJobWindow& JobWindow() { return FLogic; }
 
     // The clock that paces the message loop during a run; tests may set their own.
-    using TClock = std::chrono::steady_clock;
+    using TClock = TMainWindowLogic::TClock;
     void SetMessageLoopClock(std::function<TClock::time_point()> clock) {
-        FClock = std::move(clock);
+        FLogic.SetMessageLoopClock(std::move(clock));
     }
+
+    // IMainView
+    TJobPage ActiveJobPage() const override;
+    void ShowJobPage(TJobPage page) override;
+    TPrinterPage ActivePrinterPage() const override;
+    void ShowPrinterPage(TPrinterPage page) override;
+    int LptIndex() const override;
+    std::string Text(TTextField field) const override;
+    void SetText(TTextField field, const std::string& text) override;
+    TRecentItems RecentItems(TRecentList list) const override;
+    void SetRecentItems(TRecentList list, const TRecentItems& items, bool selectFirst) override;
+    bool SameEntry(const std::string& a, const std::string& b) const override;
+    void SetPrinterNames(const std::vector<std::string>& names) override;
+    void ShowWaitCursor(bool wait) override;
+    void EnableButtonsForRun(bool running) override;
+    void AcceptDrops(bool accept) override { DragAcceptFiles(accept); }
+    void ShowProgress(int percent) override;
+    void RunMessageLoopRound() override;
+    TMsgResult ShowMessage(const TMessage& message) override;
+    void CloseWindow() override { close(); }
+    void EndProgram() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,40 +113,18 @@ private:
     void BuildFromDescription();
     void ConnectHandlers();
     int Scaled(int pixels) const;
-    // Runs an event handler: its exception is shown, and a close asked for meanwhile ends the
-    // program once the outermost handler has returned.
-    void RunHandler(const std::function<void()>& handler);
-
-    // One round of the message loop, with the bar showing the job's progress first.
-    void RunMessageRound();
-    bool MessageRoundDue() const;
-    TWaitVerdict WaitHookRound();
-    // The title bar's close during a run: "Do you want to cancel"; Yes cancels, then closes.
-    void AskToCancelForClose();
+    QComboBox& RecentBox(TRecentList list) const;
+    // Runs an event handler through the behaviour: its exception is shown, and a close asked
+    // for meanwhile ends the program once the outermost handler has returned.
+    void RunHandler(const std::function<void()>& handler) { FLogic.RunHandler(handler); }
 
     TWaitHook FPreviousWaitHook;
-    // Which recent lists hold what the store held at creation; only those are stored at the end.
-    bool FPortListLoaded = false;
-    bool FMacroListLoaded = false;
-    bool FFileListLoaded = false;
     bool FShownOnce = false;
-    int FHandlerDepth = 0;
-    bool FQuitPending = false;
-    enum class TPrinterListState { Unasked, Asking, Filled };
-    TPrinterListState FPrinterList = TPrinterListState::Unasked;
-    bool FRunBusy = false;
-    bool FCancelConfirmed = false;
-    bool FCloseAfterRun = false;
-    bool FCloseQuestionUp = false;
-    int FProgress = 0;
-    std::function<TClock::time_point()> FClock = TClock::now;
-    std::optional<TClock::time_point> FLastMessageRound;
     // The control that had the focus when the run began, and where disabling the buttons moved
     // it: when the user has not moved it since, it goes back at the end of the run.
     QPointer<QWidget> FFocusBeforeRun;
     QPointer<QWidget> FFocusDuringRun;
 };
 
-// The program's main window, and whether a dropped file is printed at once.
+// The program's main window.
 extern TForm1* Form1;
-extern bool PrintOnDrop;

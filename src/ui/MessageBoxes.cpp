@@ -2,7 +2,6 @@
 
 #include "Local8Bit.h"
 #include "platform/Exceptions.h"
-#include "platform/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,18 +63,11 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
 }
 
 QString ErrorBoxText(const std::string& message) {
-    return FromLocal8Bit(WithFullStop(message));
+    return FromLocal8Bit(ErrorMessage(message).Text);
 }
 
 void ShowException(const std::exception& error) {
-    ShowMessageBox(ErrorBoxText(error.what()), QString::fromLatin1(ApplicationTitle),
-                   TMsgButtons::Ok, TMsgIcon::Error);
-}
-
-void RunGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
+    const TMessage message = ErrorMessage(error);
+    ShowMessageBox(FromLocal8Bit(message.Text), FromLocal8Bit(message.Caption), message.Buttons,
+                   message.Icon);
 }

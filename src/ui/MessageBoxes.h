@@ -1,15 +1,13 @@
 #pragma once
 
+#include "app/Messages.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
 #include <vector>
 
 class QWidget;
-
-enum class TMsgButtons { Ok, YesNo };
-enum class TMsgIcon { None, Error };
-enum class TMsgResult { Ok, Yes, No };
 
 // A modal message box as it was asked for.
 struct TShownMessage {
@@ -24,16 +22,9 @@ struct TShownMessage {
 TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
                           TMsgIcon icon);
 
-// The application's title: the caption of the standard error box.
-constexpr const char* ApplicationTitle = "Kestrolyn";
-
-// The standard error box: the message, with a full stop added when its last character sorts
-// after ".", under the application's title, with the error icon and an OK button.
+// The standard error box (ErrorMessage).
 void ShowException(const std::exception& error);
 QString ErrorBoxText(const std::string& message);
-
-// Runs a handler; an exception that leaves it is shown in the standard error box.
-void RunGuarded(const std::function<void()>& handler);
 
 // Test seam: while taken over, boxes are recorded; each is answered by the next queued
 // answer, or by its first button.

@@ -1,6 +1,7 @@
 // The window stays alive while a run waits on the printer: its message loop runs on a clock,
 // Cancel and the close button reach a stalled job, and only a run's waits are ever given up.
 #include "CapturePrinter.h"
+#include "app/RecentLists.h"
 #include "app/WindowRun.h"
 #include "destinations/ForwardingDestination.h"
 #include "destinations/PrinterIP.h"
@@ -10,7 +11,6 @@
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
-#include "ui/RecentLists.h"
 #include "ui/WatchedSockets.h"
 #include "ui/WindowFixture.h"
 
@@ -299,7 +299,7 @@ TEST_F(LivenessTest, MessageLoopRunsOnAClockAndTheBarFollowsAtEachRound) {
                          [&] { barAtRounds.push_back(w.ProgressBar1->value()); });
         QSignalSpy barChanges(w.ProgressBar1, &QProgressBar::valueChanged);
         everyRound.start(0);
-        ::RunPrintJob(w, std::move(destination));
+        ::RunPrintJob(w.JobWindow(), std::move(destination));
         everyRound.stop();
         ASSERT_EQ(static_cast<int>(barAtRounds.size()), c.Rounds) << c.StepMs;
         // The bar is set just before each round, to the job's progress then, and reset at

@@ -1,3 +1,4 @@
+#include "app/RecentLists.h"
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 #include "platform/posix/SpoolerModule.h"
@@ -5,7 +6,6 @@
 #include "support/FailingRegistry.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
-#include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
 
 #include <QLabel>
@@ -208,8 +208,7 @@ TEST_F(MainWindowTest, ListsALockedStoreDidNotGiveNeverReplaceItsEntries) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(lists[i]->count(), 0) << i;
         // An entry of this run, as Print adds it.
-        lists[i]->setEditText(entered[i]);
-        PromoteRecentEntry(*lists[i]);
+        lists[i]->insertItem(0, entered[i]);
     }
     FWindow.reset();
     EXPECT_EQ(FStore.Stored(PortListKey, "0"), std::string("192.0.2.10\0", 11));

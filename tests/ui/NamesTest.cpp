@@ -1,8 +1,8 @@
 // Names keep their bytes: from the command line, a drop and the store to the file that is
 // sent, and back into the store, also where they are not UTF-8.
 #include "CapturePrinter.h"
+#include "app/RecentLists.h"
 #include "support/TempDir.h"
-#include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
 
 #include <QDropEvent>
@@ -56,7 +56,7 @@ TEST_F(NamesTest, NonUtf8NameFromTheCommandLineIsSent) {
     EXPECT_TRUE(ErrorBoxes().empty());
     ASSERT_TRUE(FPrinter.WaitForJobs(1));
     EXPECT_EQ(FPrinter.Jobs().at(0), "latin-1 named");
-    EXPECT_EQ(w.FileNameToPrint(), name);
+    EXPECT_EQ(w.Text(TTextField::FileName), name);
 }
 
 TEST_F(NamesTest, DroppedNamesArePercentDecodedToTheirBytes) {
@@ -72,7 +72,7 @@ TEST_F(NamesTest, DroppedNamesArePercentDecodedToTheirBytes) {
     EXPECT_TRUE(ErrorBoxes().empty());
     ASSERT_TRUE(FPrinter.WaitForJobs(2));
     EXPECT_EQ(FPrinter.Jobs(), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(w.FileNameToPrint(), spaced);
+    EXPECT_EQ(w.Text(TTextField::FileName), spaced);
     // "localhost" names this machine; a list ended like a C string still counts.
     Drop(w, "file://localhost" + FileUrl(latin).substr(7) + std::string(1, '\0'));
     ASSERT_TRUE(FPrinter.WaitForJobs(3));
@@ -100,7 +100,7 @@ TEST_F(NamesTest, StoredNonUtf8EntriesAreSentAndStoredBackWithTheirBytes) {
     PutList(PortListKey, {Address(), address});
     TForm1& w = NewWindow();
     ShowAndSettle();
-    EXPECT_EQ(w.FileNameToPrint(), name);
+    EXPECT_EQ(w.Text(TTextField::FileName), name);
     // Shown with each byte that is not UTF-8 standing for itself.
     EXPECT_TRUE(w.FileToPrint->FileName().endsWith(QStringLiteral("/caf") + QChar(0xDCE9) +
                                                    QStringLiteral(" ") + QChar(0xDCFF) +

@@ -1,9 +1,9 @@
 #include "CapturePrinter.h"
+#include "app/RecentLists.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/PermissionBits.h"
 #include "support/TempRegistry.h"
-#include "ui/RecentLists.h"
 
 #include <chrono>
 #include <csignal>

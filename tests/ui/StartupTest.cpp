@@ -1,9 +1,9 @@
 #include "CapturePrinter.h"
+#include "app/RecentLists.h"
 #include "platform/Exceptions.h"
 #include "support/MessageOf.h"
 #include "support/ScriptedSpooler.h"
 #include "support/TempDir.h"
-#include "ui/RecentLists.h"
 #include "ui/WindowFixture.h"
 #include <QDropEvent>
 #include <QEventLoop>
