@@ -182,4 +182,10 @@ TEST_F(Win32Send, AFailureEndsTheProgramWithAnError) {
     // The exit statuses of a failed printer and of a file that cannot be read.
     EXPECT_EQ(RunSend(MacroArguments("IP:127.0.0.1:" + std::to_string(printer.Port), 1)), 4);
     EXPECT_EQ(RunSend(FileArguments("LPT2", FDir.Path("missing.prn"))), 3);
+    // A printer that resets once the socket buffers hold the whole job: the reset comes while
+    // the program waits for delivery.
+    const auto resetting = FStage.StartPrinter(100000);
+    EXPECT_EQ(RunSend(FileArguments("IP:127.0.0.1:" + std::to_string(resetting.Port),
+                                    FDir.Write("a.prn", PatternBytes(120000)))),
+              4);
 }
