@@ -150,6 +150,7 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
         ::shutdown(fd, SHUT_WR);
     std::string job;
     size_t size = 0;
+    bool senderReset = false;
     char buffer[65536];
     const auto end = TClock::now() + FOptions.Lifetime;
     while (!FStopping && TClock::now() < end) {
@@ -171,8 +172,10 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
         if (faulty)
             want = std::min(want, fault.After - size);
         const ssize_t got = ::recv(fd, buffer, want, 0);
-        if (got <= 0)
+        if (got <= 0) {
+            senderReset = got < 0 && errno == ECONNRESET;
             break;
+        }
         size += static_cast<size_t>(got);
         // A job that ends by a fault keeps its bytes: the tests look for gaps in them.
         if (FOptions.KeepBytes || faulty)
@@ -184,10 +187,10 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowReadMs));
     }
     ::close(fd);
-    Finish(std::move(job), size, false);
+    Finish(std::move(job), size, false, senderReset);
 }
 
-void TCapturePrinter::Finish(std::string job, size_t size, bool endedByFault) {
+void TCapturePrinter::Finish(std::string job, size_t size, bool endedByFault, bool senderReset) {
     const auto finished = TClock::now();
     std::lock_guard guard(FMutex);
     if (!FOptions.Folder.empty()) {
@@ -198,6 +201,7 @@ void TCapturePrinter::Finish(std::string job, size_t size, bool endedByFault) {
     FJobs.push_back(std::move(job));
     FFinished.push_back(finished);
     FSizes.push_back(size);
+    FSenderResets.push_back(senderReset);
     if (endedByFault)
         ++FFaultEnds;
     FChanged.notify_all();
@@ -241,6 +245,11 @@ std::chrono::steady_clock::time_point TCapturePrinter::FinishedAt(size_t index) 
 size_t TCapturePrinter::JobSize(size_t index) {
     std::lock_guard guard(FMutex);
     return index < FSizes.size() ? FSizes[index] : 0;
+}
+
+bool TCapturePrinter::SenderReset(size_t index) {
+    std::lock_guard guard(FMutex);
+    return index < FSenderResets.size() && FSenderResets[index];
 }
 
 size_t TCapturePrinter::JobCount() {

@@ -76,6 +76,8 @@ public:
     std::chrono::steady_clock::time_point FinishedAt(size_t index);
     // How many bytes a job brought, kept or not.
     size_t JobSize(size_t index);
+    // Whether the sender ended the job's connection with a reset rather than an end of stream.
+    bool SenderReset(size_t index);
     size_t ConnectionCount();
     // A paused printer stops reading; its buffers fill and the sender blocks.
     void SetPaused(bool paused);
@@ -86,7 +88,7 @@ private:
     void Serve();
     TCaptureFault TakeFault();
     void Receive(int fd, TCaptureFault fault);
-    void Finish(std::string job, size_t size, bool endedByFault);
+    void Finish(std::string job, size_t size, bool endedByFault, bool senderReset = false);
 
     TCaptureOptions FOptions;
     int FListen = -1;
@@ -99,6 +101,7 @@ private:
     std::vector<std::string> FJobs;
     std::vector<std::chrono::steady_clock::time_point> FFinished;
     std::vector<size_t> FSizes;
+    std::vector<bool> FSenderResets;
     size_t FConnections = 0;
     TCaptureFault FNextFault;
     size_t FFaultEnds = 0;

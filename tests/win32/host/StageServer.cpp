@@ -4,6 +4,8 @@
 //   printer <reset-after or -1>       -> ok <id> <port>   a capture printer on 127.0.0.1
 //   wait <id> <jobs> <ms>             -> ok <jobs so far> <connections so far>
 //   job <id> <index>                  -> ok <size>, then the job's bytes
+//   ending <id> <index>               -> ok reset|end     how the sender ended the job
+//   connected <id> <count> <ms>       -> ok <connections so far>
 //   pause <id> <0|1>                  -> ok               a paused printer stops reading
 //   stop <id>                         -> ok               its port refuses from then on
 //   device <name> <kind>              -> ok <path>        dosdevices/<name> points at it:
@@ -196,6 +198,24 @@ private:
             if (!printer || index >= printer->JobCount())
                 return "error no such job";
             return Payload(printer->Job(index));
+        }
+        if (command == "ending") {
+            size_t index = 0;
+            TCapturePrinter* printer = Printer(in);
+            in >> index;
+            if (!printer || index >= printer->JobCount())
+                return "error no such job";
+            return printer->SenderReset(index) ? "ok reset" : "ok end";
+        }
+        if (command == "connected") {
+            size_t count = 0;
+            long ms = 0;
+            TCapturePrinter* printer = Printer(in);
+            in >> count >> ms;
+            if (!printer)
+                return "error no such printer";
+            printer->WaitForConnections(count, std::chrono::milliseconds(ms));
+            return "ok " + std::to_string(printer->ConnectionCount());
         }
         if (command == "pause") {
             int paused = 0;

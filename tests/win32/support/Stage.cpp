@@ -108,6 +108,18 @@ size_t TStage::Connections(const TPrinter& printer) {
     return connections;
 }
 
+size_t TStage::WaitForConnections(const TPrinter& printer, size_t count, int ms) {
+    std::istringstream answer(Request("connected " + std::to_string(printer.Id) + " " +
+                                      std::to_string(count) + " " + std::to_string(ms)));
+    size_t connections = 0;
+    answer >> connections;
+    return connections;
+}
+
+bool TStage::SenderReset(const TPrinter& printer, size_t index) {
+    return Request("ending " + std::to_string(printer.Id) + " " + std::to_string(index)) == "reset";
+}
+
 std::string TStage::Job(const TPrinter& printer, size_t index) {
     return RequestBytes("job " + std::to_string(printer.Id) + " " + std::to_string(index));
 }
