@@ -86,8 +86,9 @@ std::string TStage::RequestBytes(const std::string& line) {
     return size.empty() ? std::string() : ReadBytes(std::stoul(size));
 }
 
-TStage::TPrinter TStage::StartPrinter(int resetAfter) {
-    std::istringstream answer(Request("printer " + std::to_string(resetAfter)));
+TStage::TPrinter TStage::StartPrinter(int resetAfter, const std::string& settings) {
+    std::istringstream answer(Request("printer " + std::to_string(resetAfter) +
+                                      (settings.empty() ? "" : " ") + settings));
     TPrinter printer;
     answer >> printer.Id >> printer.Port;
     return printer;

@@ -23,7 +23,9 @@ public:
         uint16_t Port = 0;
     };
     // A capture printer; resetAfter >= 0 resets its first connection after that many bytes.
-    TPrinter StartPrinter(int resetAfter = -1);
+    // settings, "name=value" words, give it more of the capture printer's options (see the
+    // stage server's "printer" request).
+    TPrinter StartPrinter(int resetAfter = -1, const std::string& settings = {});
     // Waits up to ms until the printer has at least jobs finished jobs; the count then.
     size_t WaitForJobs(const TPrinter& printer, size_t jobs, int ms = 20000);
     size_t Connections(const TPrinter& printer);
