@@ -53,7 +53,7 @@ public:
 
     // Asks for a read unless one is running, and waits for it at most one slice: true when it
     // came, with its bytes in into (at most the size given) and got their count (0 at the end,
-    // or the failure in error).
+    // or the failure in error). Once the end came, every later call has it at once.
     bool Await(char* into, DWORD& got, DWORD& error) {
         std::unique_lock lock(FLock);
         if (!FAsked) {
@@ -65,7 +65,8 @@ public:
         std::memcpy(into, FBytes.data(), FGot);
         got = FGot;
         error = FError;
-        FAsked = FCame = false;
+        if (FGot > 0)
+            FAsked = FCame = false;
         return true;
     }
 
