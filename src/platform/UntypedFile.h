@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds FileStallBound{300000};
 // and '>' are not allowed in file names. Other systems open standard input as /dev/stdin.
 constexpr char StandardInputFileName[] = "<standard input>";
 
+// A read left running on a thread of its own (Windows: a pipe that cannot be peeked).
+class TPendingRead;
+
 class TUntypedFile {
 public:
     TUntypedFile() = default;
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<char[]> FBuffer;
     size_t FBufferStart = 0;
     size_t FBufferEnd = 0;
+    std::shared_ptr<TPendingRead> FPendingRead;
 };

@@ -2,6 +2,7 @@
 # every system, each against that system's backend with that system's stages.
 set(CONTRACT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CONTRACT_SUITES
+    ${CONTRACT_DIR}/AppendFileContract.cpp
     ${CONTRACT_DIR}/DevicesContract.cpp
     ${CONTRACT_DIR}/RegistryContract.cpp
     ${CONTRACT_DIR}/SocketsContract.cpp

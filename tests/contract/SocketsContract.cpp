@@ -122,8 +122,7 @@ TEST_F(SocketsContract, TheEndOfAJobIsSeenThroughShutdownAndSelect) {
 }
 
 // A printer that resets the connection makes the socket readable, and the next send fails
-// with WSAECONNRESET. (Windows' recv would tell the reset too; Wine 8's reads it as the end of
-// the stream and clears the pending error, so only the send is asked here.)
+// with WSAECONNRESET.
 TEST_F(SocketsContract, AResetFailsTheNextSend) {
     const uint16_t port = FStage->StartPrinter({.ResetAfter = 1000});
     ASSERT_EQ(Connect(port), 0);
@@ -131,6 +130,19 @@ TEST_F(SocketsContract, AResetFailsTheNextSend) {
     FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
     ASSERT_TRUE(AwaitReadable());
     EXPECT_EQ(FApi.Send(FSocket, "x", 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(FApi.WSAGetLastError(), WSAECONNRESET);
+}
+
+// A reset is never the printer's end of stream: recv fails with it, also where the system
+// reports the reset as an orderly end (Wine 8: recv 0 and no pending error).
+TEST_F(SocketsContract, AResetIsNeverReceivedAsTheEndOfTheStream) {
+    const uint16_t port = FStage->StartPrinter({.ResetAfter = 1000});
+    ASSERT_EQ(Connect(port), 0);
+    const std::string bytes = PatternBytes(5000);
+    FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+    ASSERT_TRUE(AwaitReadable());
+    char scratch[16];
+    EXPECT_EQ(FApi.Recv(FSocket, scratch, sizeof scratch, 0), SOCKET_ERROR);
     EXPECT_EQ(FApi.WSAGetLastError(), WSAECONNRESET);
 }
 

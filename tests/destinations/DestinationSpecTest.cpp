@@ -1,5 +1,6 @@
 #include "destinations/DestinationSpec.h"
 #include "destinations/DestinationFactory.h"
+#include "platform/Devices.h"
 #include "ports/Port.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
@@ -16,6 +17,10 @@ namespace {
 using TKind = TDestinationSpec::TKind;
 
 TEST(DestinationSpec, TypedFormsNameTheKindOfPrinter) {
+    // A file named as a device the system maps to a device file (LPT1 is /dev/lp0 on Linux)
+    // is the file of the current folder; Windows reserves the name in every folder, so there
+    // it stays the name.
+    const std::string fileLpt1 = DevicePath("LPT1") != "LPT1" ? "./LPT1" : "LPT1";
     const struct {
         std::string Destination;
         TKind Kind;
@@ -27,7 +32,7 @@ TEST(DestinationSpec, TypedFormsNameTheKindOfPrinter) {
         {"IP:", TKind::Network, "", -1},
         {"file:c.prn", TKind::Device, "c.prn", -1},
         {"FILE:/tmp/x", TKind::Device, "/tmp/x", -1},
-        {"file:LPT1", TKind::Device, "./LPT1", -1},
+        {"file:LPT1", TKind::Device, fileLpt1, -1},
         {"file:ip:x", TKind::Device, "./ip:x", -1},
         {"spooler:Office Laser", TKind::Spooler, "Office Laser", -1},
         {"SPOOLER:x:y", TKind::Spooler, "x:y", -1},

@@ -1,34 +1,19 @@
 #include "CapturePrinter.h"
-#include "LoopbackPeer.h"
+#include "LoopbackName.h"
+#include "SentJobs.h"
 #include "platform/ErrorCodes.h"
 #include "ports/Delivery.h"
 #include "ports/IPPort.h"
 #include "support/GiveUpHook.h"
-#include "support/MessageOf.h"
 #include "support/ScriptedSockets.h"
-#include "support/TempDir.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
+// The delivery cases against capture printers, run on Linux and in the Windows stage (where
+// the stage server runs the printers beside Wine). The cases whose printer is played by hand
+// on a bare socket are in IPPortDeliveryPeerTest.cpp, on Linux only.
 namespace {
-
-// Sends bytes as the file job does (1024-byte blocks, each offered until taken), then closes;
-// the port's error, or "(nothing raised)". After an error the port is aborted, as the print
-// run does.
-std::string SendAndClose(TIPPort& port, const std::string& bytes) {
-    std::string outcome = MessageOf([&] {
-        for (size_t at = 0; at < bytes.size();) {
-            const int32_t n = static_cast<int32_t>(std::min<size_t>(1024, bytes.size() - at));
-            int32_t done = 0;
-            port.Write(bytes.data() + at, n, done);
-            at += static_cast<size_t>(done);
-        }
-        port.Close();
-    });
-    port.Abort();
-    return outcome;
-}
 
 TEST(IPPortDelivery, PrinterThatEndsTheConnectionBeforeTakingTheJobIsNeverASuccess) {
     const struct {
@@ -87,45 +72,6 @@ TEST(IPPortDelivery, ResetAfterPartOfAJobLeavesOnePrefixAtThePrinter) {
     EXPECT_TRUE(printer.Job(0) == bytes.substr(0, 100000));
 }
 
-TEST(IPPortDelivery, PrinterThatKeepsTheConnectionOpenHasTheJobAfterAQuietTime) {
-    TLoopbackListener listener;
-    const std::string bytes = PatternBytes(200000);
-    std::string received;
-    std::atomic<bool> closed{false};
-    std::thread printer([&] {
-        const int fd = listener.Accept();
-        received = ReadToEnd(fd);
-        ::send(fd, "@PJL USTATUS JOB\r\n", 18, MSG_NOSIGNAL); // read back and dropped
-        for (int i = 0; i < 2000 && !closed; ++i) // it ends its side only when the job is done
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::close(fd);
-    });
-    TGiveUpHook hook(0);
-    TIPPort port(Loopback(listener.Port()));
-    EXPECT_EQ(SendAndClose(port, bytes), "(nothing raised)");
-    closed = true;
-    printer.join();
-    EXPECT_TRUE(received == bytes);
-    EXPECT_GT(hook.Calls(), 0); // the window was served while the port waited
-}
-
-TEST(IPPortDelivery, PrinterThatResetsAfterReadingTheWholeJobFailsTheClose) {
-    TLoopbackListener listener;
-    const std::string bytes = PatternBytes(20000);
-    std::thread printer([&] {
-        const int fd = listener.Accept();
-        ReadToEnd(fd); // up to our end of stream, so the reset comes while Close waits
-        // A moment later, as a printer that rejects the job once it has looked at it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const linger hard{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        ::close(fd);
-    });
-    TIPPort port(Loopback(listener.Port()));
-    EXPECT_EQ(SendAndClose(port, bytes), "Error Close 127.0.0.1. Connection reset by peer (10054)");
-    printer.join();
-}
-
 TEST(IPPortDelivery, PrinterThatEndsItsSideAtOnceAndReadsOnGetsTheWholeJob) {
     TCaptureOptions options;
     options.EndAtOnce = true;
@@ -138,38 +84,6 @@ TEST(IPPortDelivery, PrinterThatEndsItsSideAtOnceAndReadsOnGetsTheWholeJob) {
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_TRUE(printer.Job(0) == bytes);
 }
-
-// A connection of the real socket layer to a printer, with the job sent as far as it goes
-// before the printer stops taking bytes; for the delivery wait alone, with bounds a test can
-// wait out.
-class TSentConnection {
-public:
-    TSentConnection(uint16_t port, const std::string& bytes) {
-        TSockAddrIn address;
-        address.Family = AF_INET_FAMILY;
-        address.Address = InetAddr("127.0.0.1");
-        address.Port = HostToNetShort(port);
-        FSocket = SocketApi().Socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0);
-        if (SocketApi().Connect(FSocket, address, ConnectTimeLimit) != 0)
-            return;
-        TGiveUpHook blocked(20); // a printer that stops taking bytes blocks the send
-        for (size_t at = 0; at < bytes.size();) {
-            const int sent = SocketApi().Send(FSocket, bytes.data() + at,
-                                              static_cast<int32_t>(bytes.size() - at), 0);
-            if (sent <= 0)
-                break;
-            at += static_cast<size_t>(sent);
-        }
-    }
-    TSentConnection(const TSentConnection&) = delete;
-    TSentConnection& operator=(const TSentConnection&) = delete;
-    ~TSentConnection() { SocketApi().CloseSocket(FSocket); }
-
-    TSocket Socket() const { return FSocket; }
-
-private:
-    TSocket FSocket = INVALID_SOCKET;
-};
 
 TEST(IPPortDelivery, DeliveryWaitEndsAtItsStallBoundWhileBytesStayUnacknowledged) {
     // Paused from the start, the printer's kernel takes what fits its buffer and then nothing.
@@ -184,55 +98,6 @@ TEST(IPPortDelivery, DeliveryWaitEndsAtItsStallBoundWhileBytesStayUnacknowledged
     TGiveUpHook guard(3000); // the test's own bound, should the stall bound fail
     EXPECT_EQ(AwaitDelivery(SocketApi(), connection.Socket(), times), WSAETIMEDOUT);
     EXPECT_LT(guard.Calls(), 3000);
-}
-
-TEST(IPPortDelivery, WithoutACountOfUnacknowledgedBytesOnlyThePrintersCleanEndIsDelivery) {
-    TDeliveryTimes times;
-    times.Stall = std::chrono::milliseconds(300);
-    times.Quiet = std::chrono::milliseconds(10);
-    times.ResetGrace = std::chrono::milliseconds(100);
-    const struct {
-        bool PrinterEnds;
-        int Expected;
-    } cases[] = {{true, 0}, {false, WSAETIMEDOUT}};
-    for (const auto& c : cases) {
-        TLoopbackListener listener;
-        const std::string bytes = PatternBytes(100000);
-        std::atomic<bool> done{false};
-        std::thread printer([&] {
-            const int fd = listener.Accept();
-            const std::string received = ReadToEnd(fd);
-            EXPECT_TRUE(received == bytes);
-            for (int i = 0; i < 2000 && !done && !c.PrinterEnds; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ::close(fd);
-        });
-        TScriptedSockets sockets;
-        sockets.OutqUnknown = true;
-        TSentConnection connection(listener.Port(), bytes);
-        EXPECT_EQ(AwaitDelivery(sockets, connection.Socket(), times), c.Expected) << c.PrinterEnds;
-        done = true;
-        printer.join();
-    }
-}
-
-TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {
-    TLoopbackListener listener; // would be reached: the unspecified address means this machine
-    const std::string number = std::to_string(listener.Port());
-    const struct {
-        std::string Name, Address;
-    } cases[] = {{"0.0.0.0:" + number, "0.0.0.0"},
-                 {"0:" + number, "0"},
-                 {"[::]:" + number, "::"},
-                 {"[::ffff:0.0.0.0]:" + number, "::ffff:0.0.0.0"}};
-    for (const auto& [name, address] : cases) {
-        TIPPort port(name);
-        int32_t done = 0;
-        EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }),
-                  "Error Open 1 " + address + ". Cannot assign requested address (10049)");
-        EXPECT_FALSE(port.Connected());
-        EXPECT_EQ(listener.Accept(0), -1) << address; // nothing in its queue
-    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackName.h"
+
 #include <arpa/inet.h>
 #include <cstdint>
 #include <netinet/in.h>
@@ -45,10 +47,6 @@ private:
 inline uint16_t ClosedPort() {
     TLoopbackListener gone;
     return gone.Port(); // closed again when it goes
-}
-
-inline std::string Loopback(uint16_t port) {
-    return "127.0.0.1:" + std::to_string(port);
 }
 
 // Reads from fd until the end of the stream or limitMs without data; what arrived.

@@ -1,6 +1,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Text.h"
 #include "ports/PortFactory.h"
+#include "support/GiveUpHook.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 
@@ -103,21 +104,55 @@ TEST_F(Win32Ports, AResetWhoseReconnectionIsRefusedRaisesTheRefusal) {
 }
 
 // A printer that resets the connection in the middle of a job: the job fails with the reset,
-// at a write or at the delivery check of Close, never as delivered.
+// at a write or at the delivery check of Close, never as delivered. Of a job that the socket
+// buffers hold whole, every byte is taken before the printer resets: the reset arrives while
+// Close waits for delivery, where Wine reports it as the printer's orderly end. Each size runs
+// a few times, as where the reset lands depends on how far the printer had read.
 TEST_F(Win32Ports, AResetInTheMiddleOfAJobFailsIt) {
-    const auto printer = FStage.StartPrinter(100000);
-    auto port = CreatePort(Name(printer));
-    const std::string bytes = PatternBytes(300000);
-    const std::string outcome = MessageOf([&] {
-        WriteAll(*port, bytes);
-        port->Close();
-    });
     const std::string reset = SysErrorMessage(WSAECONNRESET) + " (10054)";
-    EXPECT_TRUE(outcome == "Error Write 127.0.0.1. " + reset ||
-                outcome == "Error Close 127.0.0.1. " + reset)
-        << outcome;
-    // As a job ends after a failure: what is still gathered is dropped, not sent again.
-    AbortPort(port);
+    for (const size_t size : {120000u, 300000u}) {
+        for (int run = 0; run < 3; ++run) {
+            const auto printer = FStage.StartPrinter(100000);
+            auto port = CreatePort(Name(printer));
+            const std::string bytes = PatternBytes(size);
+            const std::string outcome = MessageOf([&] {
+                WriteAll(*port, bytes);
+                port->Close();
+            });
+            EXPECT_TRUE(outcome == "Error Write 127.0.0.1. " + reset ||
+                        outcome == "Error Close 127.0.0.1. " + reset)
+                << size << " bytes, run " << run << ": " << outcome;
+            // As a job ends after a failure: what is still gathered is dropped, not sent again.
+            AbortPort(port);
+        }
+    }
+}
+
+// A printer that resets the connection only once our end of stream is out: while Close waits,
+// a paused printer is let read on; it resets after part of the job, behind our end of stream.
+TEST_F(Win32Ports, AResetAfterOurEndOfStreamFailsTheJob) {
+    for (int run = 0; run < 3; ++run) {
+        const auto printer = FStage.StartPrinter(50000);
+        FStage.Pause(printer, true);
+        bool closing = false;
+        bool resumed = false;
+        TGiveUpHook hook(0, [&] {
+            if (closing && !resumed) {
+                resumed = true;
+                FStage.Pause(printer, false);
+            }
+        });
+        auto port = CreatePort(Name(printer));
+        const std::string outcome = MessageOf([&] {
+            WriteAll(*port, PatternBytes(60000));
+            closing = true;
+            port->Close();
+        });
+        EXPECT_TRUE(resumed);
+        EXPECT_EQ(outcome, "Error Close 127.0.0.1. " + SysErrorMessage(WSAECONNRESET) + " (10054)")
+            << "run " << run;
+        AbortPort(port);
+    }
 }
 
 TEST_F(Win32Ports, AFileReachesLpt1Unchanged) {

@@ -22,14 +22,25 @@ protected:
         for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}})
             ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, FPath.c_str(), view, 0);
         ::RegDeleteKeyA(HKEY_CURRENT_USER, FPath.c_str());
+        for (const bool wow64 : {true, false})
+            ::RegDeleteKeyExA(HKEY_CURRENT_USER, VirtualStorePath(wow64).c_str(), KEY_WOW64_64KEY,
+                              0);
+    }
+
+    // Where Windows virtualized the 32-bit build's writes to the key for a standard user: on
+    // 64-bit Windows in the 32-bit view's node, on 32-bit Windows as they were.
+    std::string VirtualStorePath(bool wow64) const {
+        return "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\" +
+               std::string(wow64 ? "WOW6432Node\\" : "") + FPath.substr(sizeof "SOFTWARE\\" - 1);
     }
 
     // Stores a value with the system's own call, past the layer under test.
     void SetRaw(const std::string& name, DWORD type, const std::string& data,
-                HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = KEY_WOW64_32KEY) {
+                HKEY root = HKEY_LOCAL_MACHINE, REGSAM view = KEY_WOW64_32KEY,
+                const std::string& path = {}) {
         HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyExA(root, FPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
-                                    nullptr, &key, nullptr),
+        ASSERT_EQ(::RegCreateKeyExA(root, (path.empty() ? FPath : path).c_str(), 0, nullptr, 0,
+                                    KEY_ALL_ACCESS | view, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(::RegSetValueExA(key, name.c_str(), 0, type,
                                    reinterpret_cast<const BYTE*>(data.data()),
@@ -76,26 +87,40 @@ TEST_F(Win32Registry, ListsAreReadAndStoredInThe32BitView) {
 }
 
 // Where a user's lists are read from: the machine's key whenever it exists; when it does not,
-// the user's own, where a user who may not write below the machine stored them.
-TEST_F(Win32Registry, ListsAreReadFromTheUsersKeyWhenTheMachineHasNone) {
+// the user's own, where a user who may not write below the machine stored them; when neither
+// has them, the user's virtual store, where Windows kept what the 32-bit build stored below the
+// machine for such a user.
+TEST_F(Win32Registry, ListsAreReadFromTheUsersKeysWhenTheMachineHasNone) {
+    constexpr const char* virtualStore =
+        "HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE";
+    enum TStore { None, Wow64, Plain };
     const struct {
         bool Machine;
         bool User;
+        TStore Virtual;
         const char* Read; // value "0", nullptr: the key does not open
         const char* Root;
     } cases[] = {
-        {true, true, "machine", "HKEY_LOCAL_MACHINE"},
-        {true, false, "machine", "HKEY_LOCAL_MACHINE"},
-        {false, true, "user", "HKEY_CURRENT_USER"},
-        {false, false, nullptr, nullptr},
+        {true, true, Wow64, "machine", "HKEY_LOCAL_MACHINE"},
+        {true, false, None, "machine", "HKEY_LOCAL_MACHINE"},
+        {false, true, Wow64, "user", "HKEY_CURRENT_USER"},
+        {false, false, Wow64, "virtual store", virtualStore},
+        {false, false, Plain, "virtual store", virtualStore},
+        {false, false, None, nullptr, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Machine ? "machine" : "-") + (c.User ? " user" : " -"));
+        SCOPED_TRACE(std::string(c.Machine ? "machine" : "-") + (c.User ? " user" : " -") +
+                     (c.Virtual == Wow64   ? " virtual store (WOW6432Node)"
+                      : c.Virtual == Plain ? " virtual store"
+                                           : " -"));
         RemoveKeys();
         if (c.Machine)
             SetRaw("0", REG_SZ, "machine");
         if (c.User)
             SetRaw("0", REG_SZ, "user", HKEY_CURRENT_USER);
+        if (c.Virtual != None)
+            SetRaw("0", REG_SZ, "virtual store", HKEY_CURRENT_USER, KEY_WOW64_64KEY,
+                   VirtualStorePath(c.Virtual == Wow64));
         TRegistry registry;
         ASSERT_EQ(registry.OpenKey(FPath, false), c.Read != nullptr);
         if (c.Read == nullptr)

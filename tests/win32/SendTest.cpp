@@ -19,6 +19,43 @@ std::string SendProgram() {
     return path;
 }
 
+// The program running, ended (by its process) when this ends if it has not ended by itself.
+class TRunningSend {
+public:
+    explicit TRunningSend(const std::string& arguments) {
+        std::string command = "\"" + SendProgram() + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        FStarted = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, &startup, &FProcess) != 0;
+    }
+    TRunningSend(const TRunningSend&) = delete;
+    TRunningSend& operator=(const TRunningSend&) = delete;
+    ~TRunningSend() {
+        if (!FStarted)
+            return;
+        End();
+        ::CloseHandle(FProcess.hThread);
+        ::CloseHandle(FProcess.hProcess);
+    }
+
+    bool Started() const { return FStarted; }
+    HANDLE Process() const { return FProcess.hProcess; }
+    HANDLE JobThread() const { return FProcess.hThread; }
+    // Ends the program if it still runs, as the system ends a process; its exit code.
+    DWORD End() {
+        ::TerminateProcess(FProcess.hProcess, 1);
+        ::WaitForSingleObject(FProcess.hProcess, 10000);
+        DWORD code = 0;
+        ::GetExitCodeProcess(FProcess.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION FProcess{};
+    bool FStarted = false;
+};
+
 // Runs the program to its end (bounded); its exit code, or -1 when it could not run or did
 // not end in time. An input handle (inheritable) becomes the program's standard input and is
 // closed here once the program has it, so that the program holds the only reading end.
@@ -182,4 +219,48 @@ TEST_F(Win32Send, AFailureEndsTheProgramWithAnError) {
     // The exit statuses of a failed printer and of a file that cannot be read.
     EXPECT_EQ(RunSend(MacroArguments("IP:127.0.0.1:" + std::to_string(printer.Port), 1)), 4);
     EXPECT_EQ(RunSend(FileArguments("LPT2", FDir.Path("missing.prn"))), 3);
+    // A printer that resets once the socket buffers hold the whole job: the reset comes while
+    // the program waits for delivery.
+    const auto resetting = FStage.StartPrinter(100000);
+    EXPECT_EQ(RunSend(FileArguments("IP:127.0.0.1:" + std::to_string(resetting.Port),
+                                    FDir.Write("a.prn", PatternBytes(120000)))),
+              4);
+}
+
+// Closing the console window ends the program as soon as its control handler returns (Windows
+// allows 5 s). The handler holds the program until the cancelled job has reset its connection,
+// so that the printer never takes the cut job for a whole one. Wine's console neither sends the
+// event when its window closes nor ends the program after the handlers, so the test does both
+// as Windows does: it runs the system's control routine (CtrlRoutine) for the event on a thread
+// of the program's, and ends the program once that routine has returned. The job's thread is
+// held meanwhile, as the system may leave it unscheduled while the handler runs; it goes on once
+// the handler has held the program for a second without returning.
+TEST_F(Win32Send, ClosingTheConsoleResetsTheConnectionBeforeTheProgramEnds) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
+    ASSERT_NE(routine, nullptr);
+    const auto printer = FStage.StartPrinter();
+    FStage.Pause(printer, true); // the job stays cut: more than the buffers hold
+    const std::string bytes = PatternBytes(size_t{16} << 20);
+    TRunningSend send(FileArguments("IP:127.0.0.1:" + std::to_string(printer.Port),
+                                    FDir.Write("big.prn", bytes)));
+    ASSERT_TRUE(send.Started());
+    ASSERT_EQ(FStage.WaitForConnections(printer, 1), 1u);
+    ASSERT_NE(::SuspendThread(send.JobThread()), static_cast<DWORD>(-1));
+    const HANDLE control = ::CreateRemoteThread(
+        send.Process(), nullptr, 0, routine,
+        reinterpret_cast<void*>(static_cast<uintptr_t>(CTRL_CLOSE_EVENT)), 0, nullptr);
+    const bool returned =
+        control != nullptr && ::WaitForSingleObject(control, 1000) == WAIT_OBJECT_0;
+    ::ResumeThread(send.JobThread());
+    ASSERT_NE(control, nullptr);
+    if (!returned) {
+        // The program ends by itself once the job is over, and the handler's thread with it.
+        EXPECT_EQ(::WaitForSingleObject(control, 20000), WAIT_OBJECT_0);
+    }
+    ::CloseHandle(control);
+    send.End();
+    FStage.Pause(printer, false);
+    ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
+    EXPECT_TRUE(FStage.SenderReset(printer, 0)) << "the printer saw an orderly end";
 }

@@ -37,14 +37,18 @@ protected:
 };
 
 // Before our end of the stream Windows cannot tell what is unacknowledged, whatever the
-// printer does (the POSIX backend can: SIOCOUTQ). What every backend promises after it is in
-// tests/contract/SocketsContract.cpp.
-TEST_F(Win32Sockets, BeforeOurEndOfTheStreamUnacknowledgedBytesCannotBeTold) {
+// printer does (the POSIX backend can: SIOCOUTQ), but a reset it has seen is the connection's
+// error: Wine reports none otherwise (no SO_ERROR, recv 0). What every backend promises after
+// our end of the stream is in tests/contract/SocketsContract.cpp.
+TEST_F(Win32Sockets, BeforeOurEndOfTheStreamOnlyAResetCanBeTold) {
     const struct {
         const char* What;
         int ResetAfter;
         bool Paused;
-    } printers[] = {{"reads", -1, false}, {"reads nothing", -1, true}, {"resets", 1000, false}};
+        int Error;
+    } printers[] = {{"reads", -1, false, WSAEOPNOTSUPP},
+                    {"reads nothing", -1, true, WSAEOPNOTSUPP},
+                    {"resets", 1000, false, WSAECONNRESET}};
     for (const auto& p : printers) {
         SCOPED_TRACE(p.What);
         const auto printer = FStage.StartPrinter(p.ResetAfter);
@@ -52,9 +56,12 @@ TEST_F(Win32Sockets, BeforeOurEndOfTheStreamUnacknowledgedBytesCannotBeTold) {
         ASSERT_EQ(Connect(printer.Port), 0);
         const std::string bytes = PatternBytes(50000);
         ASSERT_EQ(FApi.Send(FSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 50000);
+        if (p.ResetAfter >= 0) {
+            ASSERT_EQ(FStage.WaitForJobs(printer, 1), 1u);
+        }
         uint32_t unacknowledged = 99;
         EXPECT_EQ(FApi.IoctlOutq(FSocket, unacknowledged), SOCKET_ERROR);
-        EXPECT_EQ(FApi.WSAGetLastError(), WSAEOPNOTSUPP);
+        EXPECT_EQ(FApi.WSAGetLastError(), p.Error);
         FApi.CloseSocket(FSocket);
         FSocket = INVALID_SOCKET;
         FStage.Stop(printer);

@@ -92,9 +92,10 @@ TEST_F(Win32Spooler, ThePrintersStateIsAskedAndAnUnknownJobFails) {
 }
 
 // After the end of its document, a job the printer holds up (in error, offline, out of paper)
-// is waited for, as the spooler itself waits for the printer; only a deleted job is lost. Wine's
-// spooler hands every job on at once, so its statuses are played here as Windows reports them.
-TEST(Win32JobState, AHeldUpJobIsWaitedForAndOnlyADeletedOneIsLost) {
+// is waited for, as the spooler itself waits for the printer; only a deleted job and one its
+// driver cannot print (blocked) are lost. Wine's spooler hands every job on at once, so its
+// statuses are played here as Windows reports them.
+TEST(Win32JobState, AHeldUpJobIsWaitedForAndOnlyADeletedOrBlockedOneIsLost) {
     const std::optional<uint32_t> gone;
     const struct {
         const char* Name;
@@ -110,6 +111,14 @@ TEST(Win32JobState, AHeldUpJobIsWaitedForAndOnlyADeletedOneIsLost) {
          0},
         {"offline, then gone", {JOB_STATUS_OFFLINE, gone}, false, 0},
         {"deleted", {JOB_STATUS_DELETED}, false, ERROR_PRINT_CANCELLED},
+        {"blocked: the driver cannot print it",
+         {JOB_STATUS_BLOCKED_DEVQ},
+         false,
+         ERROR_PRINT_CANCELLED},
+        {"printing, then blocked and in error",
+         {JOB_STATUS_PRINTING | JOB_STATUS_ERROR, JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_ERROR},
+         false,
+         ERROR_PRINT_CANCELLED},
         {"out of paper, then deleting",
          {JOB_STATUS_PAPEROUT, JOB_STATUS_ERROR | JOB_STATUS_DELETING},
          false,
@@ -147,7 +156,7 @@ TEST(Win32SpoolStatus, JobAndPrinterBitsReadAsStatesAndReasons) {
         {JOB_STATUS_PAUSED, TSpoolJobState::Held},
         {JOB_STATUS_PAPEROUT | JOB_STATUS_PRINTING, TSpoolJobState::Stopped},
         {JOB_STATUS_OFFLINE, TSpoolJobState::Stopped},
-        {JOB_STATUS_BLOCKED_DEVQ, TSpoolJobState::Stopped},
+        {JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_ERROR, TSpoolJobState::Aborted},
         {JOB_STATUS_PRINTED, TSpoolJobState::Completed},
         {JOB_STATUS_COMPLETE, TSpoolJobState::Completed},
         {JOB_STATUS_DELETING | JOB_STATUS_PRINTING, TSpoolJobState::Cancelled},
@@ -157,6 +166,8 @@ TEST(Win32SpoolStatus, JobAndPrinterBitsReadAsStatesAndReasons) {
         EXPECT_EQ(SpoolJobStatusOf(c.Status).State, c.State) << c.Status;
     EXPECT_EQ(SpoolJobStatusOf(JOB_STATUS_PAUSED).Reasons,
               std::vector<std::string>{"job-hold-until-specified"});
+    EXPECT_EQ(SpoolJobStatusOf(JOB_STATUS_BLOCKED_DEVQ).Reasons,
+              std::vector<std::string>{"document-unprintable-error"});
 
     const struct {
         uint32_t Status, Attributes;

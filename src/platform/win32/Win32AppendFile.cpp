@@ -43,10 +43,13 @@ TAppendFile::~TAppendFile() {
 
 void TAppendFile::Open(const std::string& name) {
     Close();
-    // FILE_APPEND_DATA alone: every write goes to the end of the file as it is then.
-    const HANDLE file =
-        ::CreateFileA(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file as it
+    // is then. LockFileEx asks for a handle with GENERIC_READ or GENERIC_WRITE access; of the
+    // two only GENERIC_READ leaves the writes appending (Wine locks without either, Windows
+    // need not).
+    const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         RaiseLastError();
     FHandle = reinterpret_cast<intptr_t>(file);

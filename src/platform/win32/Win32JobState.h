@@ -16,17 +16,21 @@ enum : uint32_t {
     JobStatusOffline = 0x20,
     JobStatusPaperOut = 0x40,
     JobStatusDeleted = 0x100,
+    JobStatusBlocked = 0x200,
     JobStatusUserIntervention = 0x400,
 };
 
-// Only a job the spooler deletes is lost. An error, offline or out-of-paper status is the
-// printer's condition, which the spooler waits out itself, holding the job until the printer
-// takes it.
-enum class TJobStanding { Taken, Cancelled, HeldUp };
+// A job the spooler deletes is lost, and so is one the printer's driver cannot print (blocked:
+// it stays in the queue until someone changes the printer, which is no delivery). An error,
+// offline or out-of-paper status is the printer's condition, which the spooler waits out
+// itself, holding the job until the printer takes it.
+enum class TJobStanding { Taken, Cancelled, Refused, HeldUp };
 
 inline TJobStanding JudgeJobStatus(uint32_t status) {
     if ((status & (JobStatusDeleting | JobStatusDeleted)) != 0)
         return TJobStanding::Cancelled;
+    if ((status & JobStatusBlocked) != 0)
+        return TJobStanding::Refused;
     if ((status &
          (JobStatusError | JobStatusOffline | JobStatusPaperOut | JobStatusUserIntervention)) != 0)
         return TJobStanding::HeldUp;
@@ -42,8 +46,10 @@ inline uint32_t HeldUpCode(uint32_t status) {
 // Waits, in slices that run the wait hook and at most limit, while the printer holds the job
 // up. status reads the job's status: nullopt once the spooler no longer lists the job, which
 // has then left it for the printer. 0 when the job is taken; else ERROR_PRINT_CANCELLED when
-// it was deleted, ERROR_OPERATION_ABORTED when the hook gave the wait up, and the printer's
-// condition (ERROR_OUT_OF_PAPER, ERROR_NOT_READY) when it still held the job at the limit.
+// it was deleted or its driver cannot print it (the caller deletes such a job, so that it
+// never prints after its failure was told), ERROR_OPERATION_ABORTED when the hook gave the
+// wait up, and the printer's condition (ERROR_OUT_OF_PAPER, ERROR_NOT_READY) when it still
+// held the job at the limit.
 inline uint32_t AwaitJobTaken(const std::function<std::optional<uint32_t>()>& status,
                               std::chrono::milliseconds limit) {
     const TWaitBound bound = TWaitBound::After(limit);
@@ -55,6 +61,7 @@ inline uint32_t AwaitJobTaken(const std::function<std::optional<uint32_t>()>& st
         case TJobStanding::Taken:
             return 0;
         case TJobStanding::Cancelled:
+        case TJobStanding::Refused:
             return ERROR_PRINT_CANCELLED;
         case TJobStanding::HeldUp:
             break;

@@ -1,7 +1,9 @@
 #include "../ErrorCodes.h"
 #include "../RegistryApi.h"
+#include "../Text.h"
 
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 // After our own headers: the Windows headers define macros with the names they declare.
@@ -9,8 +11,11 @@
 
 // The registry itself. Keys live below HKEY_LOCAL_MACHINE; where this user may not open them
 // with full access there (a user without administrator rights), below HKEY_CURRENT_USER, so
-// such a user still has recent lists of their own. RegistryStorePath says which root serves.
+// such a user still has recent lists of their own; lists the old 32-bit build stored for such
+// a user are read from the user's virtual store. RegistryStorePath says which root serves.
 namespace {
+
+enum class TRoot { Machine, User, VirtualStore };
 
 // The lists were first stored by a 32-bit build of this program: on 64-bit Windows its keys
 // below HKEY_LOCAL_MACHINE\SOFTWARE are in the 32-bit view (WOW6432Node). Every key is opened
@@ -35,6 +40,33 @@ bool TryCurrentUser(LONG machineResult, bool create) {
            (!create && machineResult == ERROR_FILE_NOT_FOUND);
 }
 
+// The old 32-bit build declared no privileges, so for a standard user Windows virtualized its
+// writes below HKEY_LOCAL_MACHINE\SOFTWARE into the user's virtual store: on 64-bit Windows in
+// the 32-bit view it wrote to (WOW6432Node), on 32-bit Windows as they were. The store's keys
+// are the user's own and are named out here, so they are opened in the 64-bit view, which
+// leaves the names as they are. Read only when neither the machine nor the user's own key has
+// the lists; what is stored from then on goes to the user's own key.
+std::vector<std::string> VirtualStorePaths(const std::string& path) {
+    constexpr std::string_view software = "SOFTWARE\\";
+    if (path.size() <= software.size() ||
+        UpperCaseAscii(path.substr(0, software.size())) != software)
+        return {};
+    const std::string store = "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\";
+    const std::string below = path.substr(software.size());
+    return {store + "WOW6432Node\\" + below, store + below};
+}
+
+LONG OpenVirtualStore(const std::string& path, HKEY& key) {
+    LONG result = ERROR_FILE_NOT_FOUND;
+    for (const std::string& stored : VirtualStorePaths(path)) {
+        result = ::RegOpenKeyExA(HKEY_CURRENT_USER, stored.c_str(), 0,
+                                 KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key);
+        if (result != ERROR_FILE_NOT_FOUND)
+            break;
+    }
+    return result;
+}
+
 HKEY Native(TRegKey key) {
     return reinterpret_cast<HKEY>(key);
 }
@@ -44,14 +76,18 @@ public:
     int32_t OpenKey(const std::string& path, bool create, TRegKey& key) override {
         HKEY opened = nullptr;
         LONG result = OpenBelow(HKEY_LOCAL_MACHINE, path, create, opened);
-        bool currentUser = false;
+        TRoot root = TRoot::Machine;
         if (TryCurrentUser(result, create)) {
             result = OpenBelow(HKEY_CURRENT_USER, path, create, opened);
-            currentUser = true;
+            root = TRoot::User;
+            if (!create && result == ERROR_FILE_NOT_FOUND) {
+                result = OpenVirtualStore(path, opened);
+                root = TRoot::VirtualStore;
+            }
         }
         if (result != ERROR_SUCCESS)
             return result;
-        FCurrentUser = currentUser;
+        FRoot = root;
         key = reinterpret_cast<TRegKey>(opened);
         return ERROR_SUCCESS;
     }
@@ -101,11 +137,19 @@ public:
     int32_t CloseKey(TRegKey key) override { return ::RegCloseKey(Native(key)); }
 
     const char* RootInUse() const {
-        return FCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+        switch (FRoot.load()) {
+        case TRoot::User:
+            return "HKEY_CURRENT_USER";
+        case TRoot::VirtualStore:
+            return "HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE";
+        case TRoot::Machine:
+            break;
+        }
+        return "HKEY_LOCAL_MACHINE";
     }
 
 private:
-    std::atomic<bool> FCurrentUser{false};
+    std::atomic<TRoot> FRoot{TRoot::Machine};
 };
 
 } // namespace

@@ -108,6 +108,32 @@ int TcpInfoFailure(int error) {
     }
 }
 
+// Whether a connection was reset, for where the system has given no error (0 when it was not):
+// Wine reports a reset it has seen as the printer's orderly end (recv 0, SO_ERROR 0, shutdown
+// succeeds), where Windows fails recv with WSAECONNRESET. A zero-length send is permitted and
+// sends nothing: it succeeds on a connection that is up or that the printer only ended, and
+// fails with the reset on one the printer reset. Once our own end of the stream is out, send
+// answers WSAESHUTDOWN either way; then the poll state tells, an error beside the hang-up.
+int ResetSeen(SOCKET socket) {
+    if (::send(socket, "", 0, 0) == 0)
+        return 0;
+    const int error = LastError();
+    switch (error) {
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+        return error;
+    case WSAESHUTDOWN: {
+        WSAPOLLFD state{socket, POLLRDNORM, 0};
+        if (::WSAPoll(&state, 1, 0) == 1 && (state.revents & POLLERR) != 0)
+            return WSAECONNRESET;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 // Windows' getaddrinfo answers in WinSock numbering already (EAI_NONAME is WSAHOST_NOT_FOUND,
 // EAI_AGAIN WSATRY_AGAIN, ...).
 int LookUpStreamAddresses(const std::string& node, bool numericHost,
@@ -197,11 +223,17 @@ public:
         }
     }
 
-    // Never waits: WSAEWOULDBLOCK when nothing has arrived.
+    // Never waits: WSAEWOULDBLOCK when nothing has arrived. The printer's end of stream is 0
+    // only when the connection was not reset.
     int Recv(TSocket socket, void* buffer, int32_t count, int flags) override {
         if (count < 0)
             return FailWith(WSAEINVAL);
-        return ::recv(Native(socket), static_cast<char*>(buffer), count, flags);
+        const SOCKET s = Native(socket);
+        const int got = ::recv(s, static_cast<char*>(buffer), count, flags);
+        if (got != 0 || count == 0)
+            return got;
+        const int reset = ResetSeen(s);
+        return reset == 0 ? 0 : FailWith(reset);
     }
 
     int IoctlFionread(TSocket socket, uint32_t& pending) override {
@@ -213,14 +245,19 @@ public:
     }
 
     // Judged by the connection's state (SIO_TCP_INFO, Windows 10 1703 and later), see
-    // JudgeTcpState. Where the query is refused (Wine 8, older Windows) the system cannot tell.
+    // JudgeTcpState. Where the query is refused (Wine 8, older Windows) the system cannot tell,
+    // unless the connection was reset: a reset after the printer's end of stream is seen by no
+    // recv, and Wine's SO_ERROR does not report it.
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
         DWORD version = 0;
         TCP_INFO_v0 info{};
         DWORD returned = 0;
         if (::WSAIoctl(Native(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
-                       &returned, nullptr, nullptr) != 0)
-            return FailWith(TcpInfoFailure(LastError()));
+                       &returned, nullptr, nullptr) != 0) {
+            const int failure = TcpInfoFailure(LastError());
+            const int reset = failure == WSAEOPNOTSUPP ? ResetSeen(Native(socket)) : 0;
+            return FailWith(reset != 0 ? reset : failure);
+        }
         const auto state = static_cast<TTcpState>(info.State);
         // Asked only where the state cannot tell a reset from the end: asking clears it.
         int pending = 0;

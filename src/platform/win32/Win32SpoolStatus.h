@@ -44,14 +44,18 @@ enum : uint32_t {
     PrinterAttributeWorkOffline = 0x400,
 };
 
-// The job's state: deleted wins over everything, then a printer condition that stops it, a pause
-// that holds it, printing, and the end.
+// The job's state: deleted wins over everything, then a job its printer's driver cannot print
+// (aborted, as the scheduler elsewhere aborts a document it cannot print), a printer condition
+// that stops it, a pause that holds it, printing, and the end.
 inline TSpoolJobStatus SpoolJobStatusOf(uint32_t status) {
     TSpoolJobStatus job;
     if ((status & (JobStatusDeletingBit | JobStatusDeletedBit)) != 0) {
         job.State = TSpoolJobState::Cancelled;
+    } else if ((status & JobStatusBlockedDevq) != 0) {
+        job.State = TSpoolJobState::Aborted;
+        job.Reasons.emplace_back("document-unprintable-error");
     } else if ((status & (JobStatusErrorBit | JobStatusOfflineBit | JobStatusPaperOutBit |
-                          JobStatusBlockedDevq | JobStatusUserInterventionBit)) != 0) {
+                          JobStatusUserInterventionBit)) != 0) {
         job.State = TSpoolJobState::Stopped;
         job.Reasons.emplace_back("printer-stopped");
     } else if ((status & JobStatusPaused) != 0) {

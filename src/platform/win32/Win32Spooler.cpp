@@ -101,10 +101,10 @@ public:
         return Result(::EndPagePrinter(Native(handle)));
     }
 
-    // Ends the document, then asks the spooler about the job (GetJob): one it deletes was not
-    // taken; one the printer holds up (offline, in error, out of paper) is waited for, see
-    // AwaitJobTaken. A job the spooler no longer lists has left it already (Wine hands it to
-    // the scheduler at the end of the document), which counts as taken.
+    // Ends the document, then asks the spooler about the job (GetJob): one it deletes or whose
+    // driver cannot print it was not taken; one the printer holds up (offline, in error, out of
+    // paper) is waited for, see AwaitJobTaken. A job the spooler no longer lists has left it
+    // already (Wine hands it to the scheduler at the end of the document), which counts as taken.
     bool EndDocPrinter(TPrinterHandle handle) override {
         TDocument document;
         {
@@ -125,8 +125,9 @@ public:
             return Succeed();
         const uint32_t failure =
             AwaitJobTaken([&] { return JobStatus(handle, document.Job); }, HeldJobLimit);
-        // The user gave the job up: the spooler would still print it once the printer is back.
-        if (failure == ERROR_OPERATION_ABORTED)
+        // The user gave the job up, or its driver cannot print it: the spooler would still
+        // print it once the printer is back or changed, after its failure was told.
+        if (failure == ERROR_OPERATION_ABORTED || failure == ERROR_PRINT_CANCELLED)
             ::SetJobA(Native(handle), document.Job, 0, nullptr, JOB_CONTROL_DELETE);
         return failure == 0 ? Succeed() : Fail(failure);
     }
@@ -298,6 +299,7 @@ static_assert(PrinterStatusPaused == PRINTER_STATUS_PAUSED &&
 static_assert(JobStatusError == JOB_STATUS_ERROR && JobStatusDeleting == JOB_STATUS_DELETING &&
               JobStatusOffline == JOB_STATUS_OFFLINE && JobStatusPaperOut == JOB_STATUS_PAPEROUT &&
               JobStatusDeleted == JOB_STATUS_DELETED &&
+              JobStatusBlocked == JOB_STATUS_BLOCKED_DEVQ &&
               JobStatusUserIntervention == JOB_STATUS_USER_INTERVENTION);
 
 template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {

@@ -1,9 +1,15 @@
 // wine-stage: the native side of the Windows stage's tests. The tests run under Wine; what they
 // need outside Wine they ask of this server over a loopback connection, one line a request:
 //
-//   printer <reset-after or -1>       -> ok <id> <port>   a capture printer on 127.0.0.1
+//   printer <reset-after or -1> [<name>=<value>...]
+//                                     -> ok <id> <port>   a capture printer on 127.0.0.1; the
+//                                       words set more of its options: end (TCaptureEnd's
+//                                       number) and after (every connection's fault), endatonce,
+//                                       slowms, slowbytes, paused
 //   wait <id> <jobs> <ms>             -> ok <jobs so far> <connections so far>
 //   job <id> <index>                  -> ok <size>, then the job's bytes
+//   ending <id> <index>               -> ok reset|end     how the sender ended the job
+//   connected <id> <count> <ms>       -> ok <connections so far>
 //   pause <id> <0|1>                  -> ok               a paused printer stops reading
 //   stop <id>                         -> ok               its port refuses from then on
 //   device <name> <kind>              -> ok <path>        dosdevices/<name> points at it:
@@ -167,6 +173,34 @@ public:
     }
 
 private:
+    // The "name=value" words of a printer request.
+    static bool Configure(TCaptureOptions& options, std::istringstream& in) {
+        std::string word;
+        while (in >> word) {
+            const auto equals = word.find('=');
+            if (equals == std::string::npos)
+                return false;
+            const std::string name = word.substr(0, equals);
+            const long value = std::strtol(word.c_str() + equals + 1, nullptr, 10);
+            if (name == "end" && value >= 0 &&
+                value <= static_cast<long>(TCaptureEnd::EndThenClose))
+                options.EveryConnection.End = static_cast<TCaptureEnd>(value);
+            else if (name == "after" && value >= 0)
+                options.EveryConnection.After = static_cast<size_t>(value);
+            else if (name == "endatonce")
+                options.EndAtOnce = value != 0;
+            else if (name == "slowms" && value >= 0)
+                options.SlowReadMs = static_cast<int>(value);
+            else if (name == "slowbytes" && value > 0)
+                options.SlowReadBytes = static_cast<int>(value);
+            else if (name == "paused")
+                options.Paused = value != 0;
+            else
+                return false;
+        }
+        return true;
+    }
+
     std::string Handle(const std::string& command, std::istringstream& in) {
         if (command == "printer") {
             int resetAfter = -1;
@@ -174,6 +208,8 @@ private:
             TCaptureOptions options;
             options.ResetFirstAfter = resetAfter;
             options.Lifetime = std::chrono::seconds(900);
+            if (!Configure(options, in))
+                return "error unknown printer setting";
             const int id = static_cast<int>(FPrinters.size());
             FPrinters.push_back(std::make_unique<TCapturePrinter>(options));
             return "ok " + std::to_string(id) + " " + std::to_string(FPrinters.back()->Port());
@@ -196,6 +232,24 @@ private:
             if (!printer || index >= printer->JobCount())
                 return "error no such job";
             return Payload(printer->Job(index));
+        }
+        if (command == "ending") {
+            size_t index = 0;
+            TCapturePrinter* printer = Printer(in);
+            in >> index;
+            if (!printer || index >= printer->JobCount())
+                return "error no such job";
+            return printer->EndedByReset(index) ? "ok reset" : "ok end";
+        }
+        if (command == "connected") {
+            size_t count = 0;
+            long ms = 0;
+            TCapturePrinter* printer = Printer(in);
+            in >> count >> ms;
+            if (!printer)
+                return "error no such printer";
+            printer->WaitForConnections(count, std::chrono::milliseconds(ms));
+            return "ok " + std::to_string(printer->ConnectionCount());
         }
         if (command == "pause") {
             int paused = 0;

@@ -86,8 +86,9 @@ std::string TStage::RequestBytes(const std::string& line) {
     return size.empty() ? std::string() : ReadBytes(std::stoul(size));
 }
 
-TStage::TPrinter TStage::StartPrinter(int resetAfter) {
-    std::istringstream answer(Request("printer " + std::to_string(resetAfter)));
+TStage::TPrinter TStage::StartPrinter(int resetAfter, const std::string& settings) {
+    std::istringstream answer(Request("printer " + std::to_string(resetAfter) +
+                                      (settings.empty() ? "" : " ") + settings));
     TPrinter printer;
     answer >> printer.Id >> printer.Port;
     return printer;
@@ -106,6 +107,18 @@ size_t TStage::Connections(const TPrinter& printer) {
     size_t jobs = 0, connections = 0;
     answer >> jobs >> connections;
     return connections;
+}
+
+size_t TStage::WaitForConnections(const TPrinter& printer, size_t count, int ms) {
+    std::istringstream answer(Request("connected " + std::to_string(printer.Id) + " " +
+                                      std::to_string(count) + " " + std::to_string(ms)));
+    size_t connections = 0;
+    answer >> connections;
+    return connections;
+}
+
+bool TStage::SenderReset(const TPrinter& printer, size_t index) {
+    return Request("ending " + std::to_string(printer.Id) + " " + std::to_string(index)) == "reset";
 }
 
 std::string TStage::Job(const TPrinter& printer, size_t index) {

@@ -23,11 +23,17 @@ public:
         uint16_t Port = 0;
     };
     // A capture printer; resetAfter >= 0 resets its first connection after that many bytes.
-    TPrinter StartPrinter(int resetAfter = -1);
+    // settings, "name=value" words, give it more of the capture printer's options (see the
+    // stage server's "printer" request).
+    TPrinter StartPrinter(int resetAfter = -1, const std::string& settings = {});
     // Waits up to ms until the printer has at least jobs finished jobs; the count then.
     size_t WaitForJobs(const TPrinter& printer, size_t jobs, int ms = 20000);
     size_t Connections(const TPrinter& printer);
+    // Waits up to ms until the printer has accepted at least count connections; the count then.
+    size_t WaitForConnections(const TPrinter& printer, size_t count, int ms = 20000);
     std::string Job(const TPrinter& printer, size_t index);
+    // Whether the sender ended the job's connection with a reset rather than an end of stream.
+    bool SenderReset(const TPrinter& printer, size_t index);
     void Pause(const TPrinter& printer, bool paused);
     void Stop(const TPrinter& printer);
 
