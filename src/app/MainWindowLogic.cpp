@@ -312,9 +312,11 @@ void TMainWindowLogic::AskToCancelForClose() {
     FCloseQuestionUp = true;
     const bool yes = ConfirmCancel();
     FCloseQuestionUp = false;
+    // Either way the window closes once the run is over: No lets the job go on to its end (and
+    // its "Printing Done"), not the window stay.
+    FCloseAfterRun = true;
     if (!yes)
         return;
     FCancelRequested = true;
     FCancelConfirmed = true;
-    FCloseAfterRun = true;
 }

@@ -52,7 +52,7 @@ public:
     void ShowError(const std::exception& error);
 
     // The window is asked to close: false while a run is busy (the user is asked whether to
-    // cancel it, and the window closes after it on Yes).
+    // cancel it, and the window closes after it).
     bool MayClose();
     // The window has closed: the program ends once no handler runs any more.
     void WindowClosed();
@@ -94,7 +94,8 @@ private:
     bool MessageRoundDue() const;
     // One round of the message loop, with the bar showing the job's progress first.
     void RunMessageRound();
-    // A close during a run: "Do you want to cancel"; Yes cancels, then closes after the run.
+    // A close during a run: "Do you want to cancel"; Yes cancels the run, No lets it go on, and
+    // the window closes after it either way.
     void AskToCancelForClose();
 
     IMainView& FView;

@@ -295,13 +295,14 @@ TEST_F(MainWindowLogicTest, EachDroppedFileIsPrintedAndTheDropAlwaysReleased) {
     }
 }
 
-TEST_F(MainWindowLogicTest, ClosingDuringARunAsksAndClosesAfterItOnYes) {
+TEST_F(MainWindowLogicTest, ClosingDuringARunAsksAndClosesAfterIt) {
     const struct {
         TMsgResult Answer;
         TLog Tail;
     } cases[] = {
         {TMsgResult::Yes, {"box Printing Done|Information", "close", "end"}},
-        {TMsgResult::No, {"box Printing Done|Information"}},
+        // The job goes on to its end, and then the program ends as the close asked.
+        {TMsgResult::No, {"box Printing Done|Information", "close", "end"}},
     };
     for (const auto& c : cases) {
         TMainWindowLogic& logic = Created();
@@ -326,12 +327,9 @@ TEST_F(MainWindowLogicTest, ClosingDuringARunAsksAndClosesAfterItOnYes) {
                           "box Do you want to cancel|CANCEL",
                           "close"};
         const TLog after{"progress 0", "cursor", "buttons idle", "drops on"};
-        // Asked once; on No the second close asks again.
-        TLog expected = during;
-        if (c.Answer == TMsgResult::No)
-            expected.push_back("box Do you want to cancel|CANCEL");
-        EXPECT_EQ(FView.Log, Joined({expected, after, c.Tail}));
-        EXPECT_EQ(FView.Closed, c.Answer == TMsgResult::Yes);
+        // Asked once, whatever the answer: the close stands.
+        EXPECT_EQ(FView.Log, Joined({during, after, c.Tail}));
+        EXPECT_TRUE(FView.Closed);
         EXPECT_EQ(logic.FCancelRequested, c.Answer == TMsgResult::Yes);
         EXPECT_EQ(FView.Boxes.at(0).Buttons, TMsgButtons::YesNo);
     }

@@ -86,7 +86,7 @@ TEST_F(LivenessTest, CancelReachesAJobStalledOnAPrinterThatDoesNotRead) {
     EXPECT_EQ(w.ProgressBar1->value(), 0);
 }
 
-TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredNoLetsTheJobGoOn) {
+TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredNoLetsTheJobGoOnThenCloses) {
     TForm1& w = WindowWithBigFile();
     FPrinter.SetPaused(true);
     TUnpauseLater bound(FPrinter, std::chrono::seconds(20));
@@ -103,7 +103,7 @@ TEST_F(LivenessTest, CloseDuringAStalledJobAnsweredNoLetsTheJobGoOn) {
     EXPECT_TRUE(visibleAfterQuestion);
     EXPECT_TRUE(ErrorBoxes().empty());
     EXPECT_EQ(DoneBoxes(), 1);
-    EXPECT_TRUE(w.isVisible()); // the close was declined with the cancel
+    EXPECT_FALSE(w.isVisible()); // the job went on to its end, then the close
     ASSERT_TRUE(FPrinter.WaitForJobs(1));
     EXPECT_TRUE(FPrinter.Job(0) == FBytes);
 }
