@@ -219,4 +219,94 @@ TEST(PrinterStatus, TheWaitsEndOnCancel) {
     }
 }
 
+// What the capture printer answers in the states a test sets, read over loopback.
+TEST(PrinterStatus, StatesAreReadFromThePrinter) {
+    const struct {
+        bool Zpl;
+        const char* State;
+        const char* Description;
+        bool Attention;
+    } cases[] = {
+        {true, "ready", "ready", false},
+        {true, "paper-out", "paper out, paused", true},
+        {true, "head-open", "head open", true},
+        {false, "ready", "ready", false},
+        {false, "cover-open", "off-line, cover open", true},
+        {false, "paper-end", "off-line, paper end", true},
+        {false, "paper-near-end", "paper near end", false},
+    };
+    for (const auto& c : cases) {
+        TCaptureOptions options;
+        ASSERT_TRUE(c.Zpl ? SetZplState(options.Status, c.State)
+                          : SetEscPosState(options.Status, c.State));
+        options.Status.LabelsRemaining = 7;
+        TCapturePrinter capture(options);
+        auto printer = StatusPrinterAt(capture);
+        ASSERT_TRUE(printer->Open());
+        const std::string name = std::string(c.Zpl ? "ZPL " : "ESC/POS ") + c.State;
+        if (c.Zpl) {
+            const TZplStatusReport report = AskZplStatus(*printer, std::chrono::seconds(10));
+            ASSERT_TRUE(report.Answered) << name;
+            EXPECT_EQ(DescribeStatus(report.Status), c.Description) << name;
+            EXPECT_EQ(NeedsAttention(report.Status), c.Attention) << name;
+            EXPECT_EQ(report.Status.LabelsRemaining, 7) << name;
+        } else {
+            const TEscPosStatusReport report = AskEscPosStatus(*printer, std::chrono::seconds(10));
+            ASSERT_TRUE(report.Answered) << name;
+            EXPECT_EQ(report.Status.Answers, 4) << name;
+            EXPECT_EQ(DescribeStatus(report.Status), c.Description) << name;
+            EXPECT_EQ(NeedsAttention(report.Status), c.Attention) << name;
+        }
+        printer->Close();
+        ASSERT_TRUE(capture.WaitForJobs(1));
+        EXPECT_EQ(capture.Job(0),
+                  c.Zpl ? std::string("~HS")
+                        : std::string("\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04", 12))
+            << name;
+    }
+}
+
+// A printer that answers late, in part or with junk: never a status it did not send whole.
+TEST(PrinterStatus, FaultyAnswersAreNoStatus) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* Name;
+        TCaptureStatusFault Fault;
+        std::chrono::milliseconds Delay;
+        std::chrono::milliseconds Bound;
+        bool ZplAnswered;
+        int EscPosAnswers;
+    } cases[] = {
+        {"silent", TCaptureStatusFault::Silent, 0ms, 300ms, false, 0},
+        {"slow, within the bound", TCaptureStatusFault::Slow, 100ms, 10000ms, true, 4},
+        {"slower than the bound", TCaptureStatusFault::Slow, 3000ms, 300ms, false, 0},
+        {"closes mid-answer", TCaptureStatusFault::CloseMidAnswer, 0ms, 300ms, false, 1},
+        {"junk", TCaptureStatusFault::Junk, 0ms, 300ms, false, 0},
+    };
+    for (const auto& c : cases) {
+        TCaptureOptions options;
+        SetZplState(options.Status, "paper-out");
+        SetEscPosState(options.Status, "cover-open");
+        options.Status.Fault = c.Fault;
+        options.Status.Delay = c.Delay;
+        TCapturePrinter capture(options);
+        auto zpl = StatusPrinterAt(capture);
+        ASSERT_TRUE(zpl->Open());
+        const TZplStatusReport zplReport = AskZplStatus(*zpl, c.Bound);
+        EXPECT_EQ(zplReport.Answered, c.ZplAnswered) << c.Name;
+        if (zplReport.Answered) {
+            EXPECT_EQ(DescribeStatus(zplReport.Status), "paper out, paused") << c.Name;
+        }
+        zpl->Abort();
+        auto escPos = StatusPrinterAt(capture);
+        ASSERT_TRUE(escPos->Open());
+        const TEscPosStatusReport escPosReport = AskEscPosStatus(*escPos, c.Bound);
+        EXPECT_EQ(escPosReport.Status.Answers, c.EscPosAnswers) << c.Name;
+        EXPECT_EQ(escPosReport.Answered, c.EscPosAnswers > 0) << c.Name;
+        // What did come is the printer's: off-line, as its first byte says.
+        EXPECT_EQ(escPosReport.Status.Offline, c.EscPosAnswers > 0) << c.Name;
+        escPos->Abort();
+    }
+}
+
 } // namespace
