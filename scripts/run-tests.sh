@@ -69,7 +69,8 @@ checks() {
         scripts/check-layers.sh
 }
 fuzz_build() {
-    TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname fuzz_pjl_readback" \
+    TARGETS="fuzz_strtoint fuzz_arguments fuzz_registry_read fuzz_ipname fuzz_pjl_readback \
+        fuzz_declared_languages fuzz_printer_status" \
         CC=clang CXX=clang++ build_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKESTROLYN_TESTS=OFF -DKESTROLYN_FUZZ=ON -DKESTROLYN_SANITIZE=ON -DKESTROLYN_BENCH=OFF \
         -DFUZZ_SECONDS=20 &&

@@ -146,6 +146,7 @@ void SendAnswer(int fd, const std::string& text) {
 void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
     const bool faulty = fault.End != TCaptureEnd::None;
     TCapturePjl pjl(FOptions.Pjl);
+    TCaptureStatus status(FOptions.Status);
     if (FOptions.EndAtOnce)
         ::shutdown(fd, SHUT_WR);
     std::string job;
@@ -164,6 +165,7 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
             continue;
         }
         SendAnswer(fd, pjl.Due(TClock::now()));
+        SendAnswer(fd, status.Due(TClock::now()));
         if (!Readable(fd, 50))
             continue;
         size_t want = sizeof buffer;
@@ -182,6 +184,9 @@ void TCapturePrinter::Receive(int fd, TCaptureFault fault) {
             job.append(buffer, static_cast<size_t>(got));
         SendAnswer(fd, pjl.Take(buffer, static_cast<size_t>(got)));
         if (pjl.CloseNow())
+            break;
+        SendAnswer(fd, status.Take(buffer, static_cast<size_t>(got)));
+        if (status.CloseNow())
             break;
         if (FOptions.SlowReadMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowReadMs));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CapturePjl.h"
+#include "CaptureStatus.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,7 @@ struct TCaptureOptions {
     std::chrono::seconds Lifetime{120}; // stops by itself after this long
     bool KeepBytes = true;              // false: count the bytes of a job, keep none
     TCapturePjlOptions Pjl;             // how it answers PJL; by default it does not
+    TCaptureStatusOptions Status;       // how it answers ~HS and DLE EOT; by default not
 };
 
 class TCapturePrinter {
