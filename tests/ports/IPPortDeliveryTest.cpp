@@ -216,6 +216,36 @@ TEST(IPPortDelivery, WithoutACountOfUnacknowledgedBytesOnlyThePrintersCleanEndIs
     }
 }
 
+// A printer that ends its side without reading, some time after it took the connection, and
+// closes a moment later, resetting it for the bytes it never read. Watched for longer than it
+// takes, its end is seen before ours goes out and its reset fails the wait; watched for less,
+// our end of stream reaches it first, and once both ends are closed the reset is never seen.
+TEST(IPPortDelivery, EarlyEndIsCaughtWhileItIsWatchedForAndOnlyThen) {
+    const struct {
+        std::chrono::milliseconds EarlyEnd;
+        int Expected;
+    } cases[] = {{std::chrono::milliseconds(3000), WSAECONNRESET},
+                 {std::chrono::milliseconds(0), 0}};
+    for (const auto& c : cases) {
+        TLoopbackListener listener;
+        std::thread printer([&] {
+            const int fd = listener.Accept();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the printer's own pace
+            ::shutdown(fd, SHUT_WR);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::close(fd);
+        });
+        TDeliveryTimes times;
+        times.EarlyEnd = c.EarlyEnd;
+        times.Stall = std::chrono::milliseconds(5000);
+        times.ResetGrace = std::chrono::milliseconds(1000);
+        TSentConnection connection(listener.Port(), "abc");
+        EXPECT_EQ(AwaitDelivery(SocketApi(), connection.Socket(), times), c.Expected)
+            << c.EarlyEnd.count() << " ms";
+        printer.join();
+    }
+}
+
 TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {
     TLoopbackListener listener; // would be reached: the unspecified address means this machine
     const std::string number = std::to_string(listener.Port());
