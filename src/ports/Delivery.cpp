@@ -7,16 +7,21 @@
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-// The first look at a count that no event announces comes this soon; each next one waits twice
-// as long, up to the longest.
+// A count that no event announces is looked at again this soon at first, and at most a slice
+// later. While the printer takes bytes, the next look comes when it would be halfway to taking
+// the rest at its pace (so the last acknowledgement is met within a little of its coming, and a
+// slow printer with megabytes to go is not asked a thousand times a second); while it takes
+// none, each look waits twice as long as the one before (a printer out of paper may stay so for
+// minutes).
 constexpr microseconds FirstLookAfter{100};
-constexpr microseconds LongestLookAfter{1000};
+constexpr microseconds LongestLookWhileEnded{1000};
 
 // What the socket shows of the printer after one look.
 struct TSighting {
@@ -193,21 +198,43 @@ int Look(ISocketApi& api, TSocket socket, TClock::duration span, TSighting& seen
 class TLookPace {
 public:
     TClock::duration Next(const TDeliveryWatch& watch, const TSighting& seen) {
-        if (seen.Outstanding() || seen.Ended) {
-            const microseconds span = FBackOff;
-            FBackOff = std::min(FBackOff * 2, LongestLookAfter);
-            return span;
+        const auto now = TClock::now();
+        const std::optional<uint32_t> before = std::exchange(FLastCount, seen.Unacknowledged);
+        const TClock::duration since = now - std::exchange(FLastAt, now);
+        if (seen.Ended) {
+            // Only time is waited for (the reset grace, the quiet time, the count).
+            return Backed(LongestLookWhileEnded);
         }
-        const TClock::duration early = watch.EarlyEndLeft(seen);
-        return early > TClock::duration::zero() ? std::min<TClock::duration>(early, WaitSlice)
-                                                : WaitSlice;
+        if (!seen.Outstanding()) {
+            const TClock::duration early = watch.EarlyEndLeft(seen);
+            return early > TClock::duration::zero() ? std::min<TClock::duration>(early, WaitSlice)
+                                                    : WaitSlice;
+        }
+        if (!before || *before <= *seen.Unacknowledged)
+            return Backed(WaitSlice);
+        // Taking bytes: half the time the rest would take at this pace.
+        const double taken = *before - *seen.Unacknowledged;
+        const auto half = std::chrono::duration_cast<TClock::duration>(
+            since * (*seen.Unacknowledged / taken / 2));
+        FBackOff = FirstLookAfter;
+        return std::clamp<TClock::duration>(half, FirstLookAfter, WaitSlice);
     }
 
     // Our end of stream is out: its acknowledgement comes one round trip later.
     void Restart() { FBackOff = FirstLookAfter; }
 
 private:
+    // The wait that is due, and twice as long the next time, up to longest.
+    TClock::duration Backed(TClock::duration longest) {
+        const TClock::duration span = std::min<TClock::duration>(FBackOff, longest);
+        FBackOff =
+            std::min<microseconds>(FBackOff * 2, std::chrono::duration_cast<microseconds>(longest));
+        return span;
+    }
+
     microseconds FBackOff = FirstLookAfter;
+    std::optional<uint32_t> FLastCount;
+    TClock::time_point FLastAt = TClock::now();
 };
 
 } // namespace

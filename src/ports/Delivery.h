@@ -33,9 +33,11 @@ struct TDeliveryTimes {
 // After the last byte of a job: waits until the printer has acknowledged every byte; then ends
 // the sending side and waits until that end of stream is acknowledged too and the printer has
 // ended its side, or stayed quiet for times.Quiet. The wait hook runs once a slice; the printer's
-// end, data or reset is met as it comes, and the count of unacknowledged bytes is looked at
-// within a millisecond (from 0.1 ms on, doubling), so a printer that answers at once costs no
-// slice.
+// end, data or reset is met as it comes. The count of unacknowledged bytes, which no event
+// announces, is looked at 0.1 ms after the first look, then, while the printer takes bytes,
+// when it would be halfway through the rest at its pace, and while it takes none, twice as long
+// each time up to a slice: a printer that answers at once costs no slice, and one that stopped
+// is not asked a thousand times a second.
 //
 // Our end of stream goes out only once every byte was acknowledged and times.EarlyEnd has passed
 // since the wait began and, when the printer had ended its side before, times.ResetGrace after

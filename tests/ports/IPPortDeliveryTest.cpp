@@ -186,6 +186,22 @@ TEST(IPPortDelivery, DeliveryWaitEndsAtItsStallBoundWhileBytesStayUnacknowledged
     EXPECT_LT(guard.Calls(), 3000);
 }
 
+// A printer that takes nothing (out of paper, for minutes perhaps) is asked for its count less
+// and less often, up to once a slice, not once a millisecond.
+TEST(IPPortDelivery, PrinterThatTakesNothingIsAskedLessAndLessOften) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    TDeliveryTimes times;
+    times.Stall = std::chrono::milliseconds(500);
+    TSentConnection connection(printer.Port(), PatternBytes(64 << 20));
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    TScriptedSockets sockets;
+    EXPECT_EQ(AwaitDelivery(sockets, connection.Socket(), times), WSAETIMEDOUT);
+    // About 60 looks in the half second; once a millisecond would be 500.
+    EXPECT_LT(sockets.OutqCalls, 150);
+}
+
 TEST(IPPortDelivery, WithoutACountOfUnacknowledgedBytesOnlyThePrintersCleanEndIsDelivery) {
     TDeliveryTimes times;
     times.Stall = std::chrono::milliseconds(300);
