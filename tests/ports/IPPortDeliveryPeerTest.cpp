@@ -1,3 +1,4 @@
+#include "CapturePrinter.h"
 #include "LoopbackPeer.h"
 #include "SentJobs.h"
 #include "platform/ErrorCodes.h"
@@ -102,6 +103,52 @@ TEST(IPPortDelivery, UnspecifiedAddressIsRefusedWithoutConnecting) {
                   "Error Open 1 " + address + ". Cannot assign requested address (10049)");
         EXPECT_FALSE(port.Connected());
         EXPECT_EQ(listener.Accept(0), -1) << address; // nothing in its queue
+    }
+}
+
+// A printer that takes nothing (out of paper, for minutes perhaps) is asked for its count less
+// and less often, up to once a slice, not once a millisecond.
+TEST(IPPortDelivery, PrinterThatTakesNothingIsAskedLessAndLessOften) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    TDeliveryTimes times;
+    times.Stall = std::chrono::milliseconds(500);
+    TSentConnection connection(printer.Port(), PatternBytes(64 << 20));
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    TScriptedSockets sockets;
+    EXPECT_EQ(AwaitDelivery(sockets, connection.Socket(), times), WSAETIMEDOUT);
+    // About 60 looks in the half second; once a millisecond would be 500.
+    EXPECT_LT(sockets.OutqCalls, 150);
+}
+
+// A printer that ends its side without reading, some time after it took the connection, and
+// closes a moment later, resetting it for the bytes it never read. Watched for longer than it
+// takes, its end is seen before ours goes out and its reset fails the wait; watched for less,
+// our end of stream reaches it first, and once both ends are closed the reset is never seen.
+TEST(IPPortDelivery, EarlyEndIsCaughtWhileItIsWatchedForAndOnlyThen) {
+    const struct {
+        std::chrono::milliseconds EarlyEnd;
+        int Expected;
+    } cases[] = {{std::chrono::milliseconds(3000), WSAECONNRESET},
+                 {std::chrono::milliseconds(0), 0}};
+    for (const auto& c : cases) {
+        TLoopbackListener listener;
+        std::thread printer([&] {
+            const int fd = listener.Accept();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the printer's own pace
+            ::shutdown(fd, SHUT_WR);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::close(fd);
+        });
+        TDeliveryTimes times;
+        times.EarlyEnd = c.EarlyEnd;
+        times.Stall = std::chrono::milliseconds(5000);
+        times.ResetGrace = std::chrono::milliseconds(1000);
+        TSentConnection connection(listener.Port(), "abc");
+        EXPECT_EQ(AwaitDelivery(SocketApi(), connection.Socket(), times), c.Expected)
+            << c.EarlyEnd.count() << " ms";
+        printer.join();
     }
 }
 

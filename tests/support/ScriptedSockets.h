@@ -27,6 +27,7 @@ public:
 
     int Startups = 0, Cleanups = 0, Sockets = 0, Connects = 0, Sends = 0, Closes = 0;
     int Shutdowns = 0, HardCloses = 0, Lookups = 0;
+    int OutqCalls = 0; // how often the count of unacknowledged bytes was asked for
     std::vector<TSockAddrIn> ConnectedTo;
     std::vector<std::chrono::milliseconds> ConnectLimits; // the time each Connect was given
 
@@ -77,6 +78,7 @@ public:
         return Real().IoctlFionread(socket, pending);
     }
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
+        ++OutqCalls;
         int unknown = OutqUnknown ? WSAEOPNOTSUPP : 0;
         if (Take(unknown))
             return SOCKET_ERROR;
