@@ -3,6 +3,7 @@
 #include "platform/Devices.h"
 #include "platform/Text.h"
 #include "ports/IPName.h"
+#include "ports/LpdName.h"
 #include "ports/Port.h"
 #include "ports/PortFactory.h"
 
@@ -17,9 +18,9 @@ bool StartsWithAnyCase(const std::string& text, const std::string& upperPrefix) 
     return UpperCaseAscii(text.substr(0, upperPrefix.size())) == upperPrefix;
 }
 
-void CheckNetworkAddress(const std::string& name) {
+template <typename TParse> void CheckNetworkAddress(const std::string& name, TParse parse) {
     try {
-        ParseIPName(name);
+        parse(name);
     } catch (const EConvertError& error) {
         throw EDestinationError(error.Message());
     } catch (const EPortError& error) {
@@ -61,6 +62,13 @@ TDestinationSpec TDestinationSpec::Lpt(int index) {
     return spec;
 }
 
+TDestinationSpec TDestinationSpec::Lpd(std::string serverAndQueue) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Lpd;
+    spec.Name = std::move(serverAndQueue);
+    return spec;
+}
+
 TDestinationSpec TDestinationSpec::Device(std::string name) {
     TDestinationSpec spec;
     spec.Name = std::move(name);
@@ -68,6 +76,8 @@ TDestinationSpec TDestinationSpec::Device(std::string name) {
 }
 
 std::string TDestinationSpec::PortName() const {
+    if (Kind == TKind::Lpd)
+        return "lpd://" + Name;
     return Kind == TKind::Network ? "IP:" + Name : Name;
 }
 
@@ -75,6 +85,8 @@ TDestinationSpec ParseDestination(const std::string& text) {
     const std::string upper = UpperCaseAscii(text);
     if (StartsWithAnyCase(text, "IP:"))
         return TDestinationSpec::Network(text.substr(3));
+    if (StartsWithAnyCase(text, "LPD://"))
+        return TDestinationSpec::Lpd(text.substr(6));
     if (StartsWithAnyCase(text, "SPOOLER:"))
         return TDestinationSpec::Spooler(text.substr(8));
     if (upper == "LPT1" || upper == "LPT2")
@@ -84,14 +96,17 @@ TDestinationSpec ParseDestination(const std::string& text) {
     TDestinationSpec spec = TDestinationSpec::Device(text.substr(5));
     spec.AsFile = true;
     const bool relative = !spec.Name.empty() && spec.Name[0] != '/';
-    if (relative && (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name)))
+    if (relative && (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name) ||
+                     IsLpdPortName(spec.Name)))
         spec.Name = "./" + spec.Name;
     return spec;
 }
 
 void CheckDestination(const TDestinationSpec& destination) {
     if (destination.Kind == TDestinationSpec::TKind::Network)
-        CheckNetworkAddress(destination.Name);
+        CheckNetworkAddress(destination.Name, ParseIPName);
+    else if (destination.Kind == TDestinationSpec::TKind::Lpd)
+        CheckNetworkAddress(destination.Name, ParseLpdName);
     else if (destination.Kind == TDestinationSpec::TKind::Device)
         CheckNotARegularFile(destination);
 }

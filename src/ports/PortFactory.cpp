@@ -1,6 +1,7 @@
 #include "PortFactory.h"
 
 #include "IPPort.h"
+#include "LpdPort.h"
 #include "LptPort.h"
 #include "platform/Text.h"
 
@@ -10,18 +11,30 @@ bool IsNetworkPortName(const std::string& name) {
     return UpperCaseAscii(name.substr(0, 3)) == "IP:";
 }
 
+bool IsLpdPortName(const std::string& name) {
+    return UpperCaseAscii(name.substr(0, 6)) == "LPD://";
+}
+
+void StartSocketsOnce() {
+    if (SocketsStarted())
+        return;
+    // Workers of a fleet make their ports at the same time: the library is started once.
+    static std::mutex starting;
+    const std::lock_guard guard(starting);
+    if (SocketsStarted())
+        return;
+    if (StartSockets() != 0)
+        throw EPortError("Error starting WINSOCKET");
+    SetSocketsStarted(true);
+}
+
 std::unique_ptr<IPort> CreatePort(const std::string& name) {
+    if (IsLpdPortName(name)) {
+        StartSocketsOnce();
+        return std::make_unique<TLpdPort>(name.substr(6));
+    }
     if (!IsNetworkPortName(name))
         return std::make_unique<TLptPort>(name);
-    if (!SocketsStarted()) {
-        // Workers of a fleet make their ports at the same time: the library is started once.
-        static std::mutex starting;
-        const std::lock_guard guard(starting);
-        if (!SocketsStarted()) {
-            if (StartSockets() != 0)
-                throw EPortError("Error starting WINSOCKET");
-            SetSocketsStarted(true);
-        }
-    }
+    StartSocketsOnce();
     return std::make_unique<TIPPort>(name.substr(3));
 }
