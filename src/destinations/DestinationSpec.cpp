@@ -6,6 +6,7 @@
 #include "ports/LpdName.h"
 #include "ports/Port.h"
 #include "ports/PortFactory.h"
+#include "ports/UsbName.h"
 
 #include <filesystem>
 #include <system_error>
@@ -18,7 +19,7 @@ bool StartsWithAnyCase(const std::string& text, const std::string& upperPrefix) 
     return UpperCaseAscii(text.substr(0, upperPrefix.size())) == upperPrefix;
 }
 
-template <typename TParse> void CheckNetworkAddress(const std::string& name, TParse parse) {
+template <typename TParse> void CheckPortName(const std::string& name, TParse parse) {
     try {
         parse(name);
     } catch (const EConvertError& error) {
@@ -69,6 +70,13 @@ TDestinationSpec TDestinationSpec::Lpd(std::string serverAndQueue) {
     return spec;
 }
 
+TDestinationSpec TDestinationSpec::Usb(std::string makeAndModel) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Usb;
+    spec.Name = std::move(makeAndModel);
+    return spec;
+}
+
 TDestinationSpec TDestinationSpec::Device(std::string name) {
     TDestinationSpec spec;
     spec.Name = std::move(name);
@@ -78,6 +86,8 @@ TDestinationSpec TDestinationSpec::Device(std::string name) {
 std::string TDestinationSpec::PortName() const {
     if (Kind == TKind::Lpd)
         return "lpd://" + Name;
+    if (Kind == TKind::Usb)
+        return "usb:" + Name;
     return Kind == TKind::Network ? "IP:" + Name : Name;
 }
 
@@ -87,6 +97,8 @@ TDestinationSpec ParseDestination(const std::string& text) {
         return TDestinationSpec::Network(text.substr(3));
     if (StartsWithAnyCase(text, "LPD://"))
         return TDestinationSpec::Lpd(text.substr(6));
+    if (StartsWithAnyCase(text, "USB:"))
+        return TDestinationSpec::Usb(text.substr(4));
     if (StartsWithAnyCase(text, "SPOOLER:"))
         return TDestinationSpec::Spooler(text.substr(8));
     if (upper == "LPT1" || upper == "LPT2")
@@ -97,16 +109,18 @@ TDestinationSpec ParseDestination(const std::string& text) {
     spec.AsFile = true;
     const bool relative = !spec.Name.empty() && spec.Name[0] != '/';
     if (relative && (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name) ||
-                     IsLpdPortName(spec.Name)))
+                     IsLpdPortName(spec.Name) || IsUsbPortName(spec.Name)))
         spec.Name = "./" + spec.Name;
     return spec;
 }
 
 void CheckDestination(const TDestinationSpec& destination) {
     if (destination.Kind == TDestinationSpec::TKind::Network)
-        CheckNetworkAddress(destination.Name, ParseIPName);
+        CheckPortName(destination.Name, ParseIPName);
     else if (destination.Kind == TDestinationSpec::TKind::Lpd)
-        CheckNetworkAddress(destination.Name, ParseLpdName);
+        CheckPortName(destination.Name, ParseLpdName);
+    else if (destination.Kind == TDestinationSpec::TKind::Usb)
+        CheckPortName(destination.Name, ParseUsbName);
     else if (destination.Kind == TDestinationSpec::TKind::Device)
         CheckNotARegularFile(destination);
 }

@@ -3,6 +3,7 @@
 #include "IPPort.h"
 #include "LpdPort.h"
 #include "LptPort.h"
+#include "UsbName.h"
 #include "platform/Text.h"
 
 #include <mutex>
@@ -13,6 +14,10 @@ bool IsNetworkPortName(const std::string& name) {
 
 bool IsLpdPortName(const std::string& name) {
     return UpperCaseAscii(name.substr(0, 6)) == "LPD://";
+}
+
+bool IsUsbPortName(const std::string& name) {
+    return UpperCaseAscii(name.substr(0, 4)) == "USB:";
 }
 
 void StartSocketsOnce() {
@@ -33,6 +38,9 @@ std::unique_ptr<IPort> CreatePort(const std::string& name) {
         StartSocketsOnce();
         return std::make_unique<TLpdPort>(name.substr(6));
     }
+    // Found anew at each job: the printer's device may have another number since the last.
+    if (IsUsbPortName(name))
+        return std::make_unique<TLptPort>(ResolveUsbPrinter(name.substr(4)));
     if (!IsNetworkPortName(name))
         return std::make_unique<TLptPort>(name);
     StartSocketsOnce();
