@@ -77,6 +77,13 @@ TDestinationSpec TDestinationSpec::Usb(std::string makeAndModel) {
     return spec;
 }
 
+TDestinationSpec TDestinationSpec::Tls(std::string address) {
+    TDestinationSpec spec;
+    spec.Kind = TKind::Tls;
+    spec.Name = std::move(address);
+    return spec;
+}
+
 TDestinationSpec TDestinationSpec::Device(std::string name) {
     TDestinationSpec spec;
     spec.Name = std::move(name);
@@ -88,6 +95,8 @@ std::string TDestinationSpec::PortName() const {
         return "lpd://" + Name;
     if (Kind == TKind::Usb)
         return "usb:" + Name;
+    if (Kind == TKind::Tls)
+        return "tls:" + Name;
     return Kind == TKind::Network ? "IP:" + Name : Name;
 }
 
@@ -97,6 +106,8 @@ TDestinationSpec ParseDestination(const std::string& text) {
         return TDestinationSpec::Network(text.substr(3));
     if (StartsWithAnyCase(text, "LPD://"))
         return TDestinationSpec::Lpd(text.substr(6));
+    if (StartsWithAnyCase(text, "TLS:"))
+        return TDestinationSpec::Tls(text.substr(4));
     if (StartsWithAnyCase(text, "USB:"))
         return TDestinationSpec::Usb(text.substr(4));
     if (StartsWithAnyCase(text, "SPOOLER:"))
@@ -108,14 +119,16 @@ TDestinationSpec ParseDestination(const std::string& text) {
     TDestinationSpec spec = TDestinationSpec::Device(text.substr(5));
     spec.AsFile = true;
     const bool relative = !spec.Name.empty() && spec.Name[0] != '/';
-    if (relative && (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name) ||
-                     IsLpdPortName(spec.Name) || IsUsbPortName(spec.Name)))
+    if (relative &&
+        (DevicePath(spec.Name) != spec.Name || IsNetworkPortName(spec.Name) ||
+         IsLpdPortName(spec.Name) || IsUsbPortName(spec.Name) || IsTlsPortName(spec.Name)))
         spec.Name = "./" + spec.Name;
     return spec;
 }
 
 void CheckDestination(const TDestinationSpec& destination) {
-    if (destination.Kind == TDestinationSpec::TKind::Network)
+    if (destination.Kind == TDestinationSpec::TKind::Network ||
+        destination.Kind == TDestinationSpec::TKind::Tls)
         CheckPortName(destination.Name, ParseIPName);
     else if (destination.Kind == TDestinationSpec::TKind::Lpd)
         CheckPortName(destination.Name, ParseLpdName);

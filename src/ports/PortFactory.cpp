@@ -3,6 +3,7 @@
 #include "IPPort.h"
 #include "LpdPort.h"
 #include "LptPort.h"
+#include "TlsPort.h"
 #include "UsbName.h"
 #include "platform/Text.h"
 
@@ -14,6 +15,10 @@ bool IsNetworkPortName(const std::string& name) {
 
 bool IsLpdPortName(const std::string& name) {
     return UpperCaseAscii(name.substr(0, 6)) == "LPD://";
+}
+
+bool IsTlsPortName(const std::string& name) {
+    return UpperCaseAscii(name.substr(0, 4)) == "TLS:";
 }
 
 bool IsUsbPortName(const std::string& name) {
@@ -37,6 +42,10 @@ std::unique_ptr<IPort> CreatePort(const std::string& name) {
     if (IsLpdPortName(name)) {
         StartSocketsOnce();
         return std::make_unique<TLpdPort>(name.substr(6));
+    }
+    if (IsTlsPortName(name)) {
+        StartSocketsOnce();
+        return std::make_unique<TTlsPort>(name.substr(4));
     }
     // Found anew at each job: the printer's device may have another number since the last.
     if (IsUsbPortName(name))
