@@ -4,7 +4,7 @@
 # loads libcups2 to reach cupsd).
 set -euo pipefail
 packages=("$@")
-((${#packages[@]})) || packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libcups2-dev cups cups-client
+((${#packages[@]})) || packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libcups2-dev libssl-dev cups cups-client
           libsqlite3-dev libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
           dpkg-dev file desktop-file-utils man-db clang-tidy clang-format shellcheck x11-utils
           g++-mingw-w64-x86-64-posix wine64 libcups2 lintian appstream openssl)

@@ -1,5 +1,6 @@
 #include "DestinationFactory.h"
 
+#include "LpdDestination.h"
 #include "PjlPrinter.h"
 #include "PrinterIP.h"
 #include "PrinterWindows.h"
@@ -12,6 +13,9 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destinati
         return std::make_unique<TSpoolerProofPrinter>(
             std::make_unique<TPrinterWindows>(destination.Name), proof);
     }
+    // PJL would go into the queue's data file: no answer comes back through LPD.
+    if (destination.Kind == TDestinationSpec::TKind::Lpd)
+        return std::make_unique<TLpdDestination>(destination.Name, proof);
     auto printer = std::make_unique<TPrinterIP>(destination.PortName());
     if (destination.AsFile)
         printer->CreateMissingFile();

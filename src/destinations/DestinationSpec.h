@@ -10,10 +10,12 @@ extern const char* const LptPortNames[2];
 // Where a job goes, as a plain value that every front end fills: the window from its pages, the
 // command line and the fleet from what the user typed (ParseDestination).
 struct TDestinationSpec {
-    enum class TKind { Network, Lpt, Device, Spooler };
+    enum class TKind { Network, Lpt, Device, Spooler, Lpd, Usb, Tls };
     TKind Kind = TKind::Device;
     // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name or path;
-    // Spooler: the printer's name (empty: the user's default printer, once it is chosen).
+    // Spooler: the printer's name (empty: the user's default printer, once it is chosen); Lpd:
+    // "host[:port]/queue" after "lpd://"; Usb: "MAKE/MODEL[?serial=S]" after "usb:"; Tls:
+    // "host[:port]" after "tls:".
     std::string Name;
     int LptIndex = -1;   // 0 or 1 for LPT1 and LPT2
     bool AsFile = false; // a Device written as "file:PATH": a path, whatever kind of file
@@ -23,8 +25,12 @@ struct TDestinationSpec {
     // index 0 or 1; the window never gives another.
     static TDestinationSpec Lpt(int index);
     static TDestinationSpec Device(std::string name);
+    static TDestinationSpec Lpd(std::string serverAndQueue);
+    static TDestinationSpec Usb(std::string makeAndModel);
+    static TDestinationSpec Tls(std::string address);
 
-    // The name the port factory opens: "IP:address", LPT1 or LPT2, or the device as given. A
+    // The name the port factory opens: "IP:address", "lpd://host[:port]/queue",
+    // "usb:MAKE/MODEL[?serial=S]", "tls:host[:port]", LPT1 or LPT2, or the device as given. A
     // spooler printer has no port: its name.
     std::string PortName() const;
 };
@@ -35,15 +41,19 @@ public:
     using Exception::Exception;
 };
 
-// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME" and "file:PATH" (any letter case
-// of the prefixes), LPT1 or LPT2 in any letter case, or else a device name or path as it is.
-// A file: path that another form would take for a name (LPT1, IP:x) is made to read as a path.
-// Raises nothing: what the form holds is checked by CheckDestination.
+// "IP:host[:port]" (any letter case of "IP:"), "spooler:NAME", "file:PATH",
+// "lpd://host[:port]/queue", "usb:MAKE/MODEL[?serial=S]" and "tls:host[:port]" (any letter case
+// of the prefixes),
+// LPT1 or LPT2 in any letter case, or else a device name or path as it is. A file: path that
+// another form would take for a name (LPT1, IP:x) is made to read as a path. Raises nothing: what
+// the form holds is checked by CheckDestination.
 TDestinationSpec ParseDestination(const std::string& text);
 
-// Before any job: raises EDestinationError for a network address the port cannot take and for a
-// device that is an existing regular file not written as "file:PATH" (opening it would empty
-// it: "c.prn b.prn" with the destination forgotten would overwrite c.prn).
+// Before any job: raises EDestinationError for a network or TLS printer's address, an LPD queue
+// (see TLpdName) or a USB printer's name (see TUsbName) the port cannot take, and for a device that
+// is an existing regular file not written as "file:PATH" (opening it would empty it: "c.prn b.prn"
+// with the destination forgotten would overwrite c.prn). Whether a USB printer is plugged in is
+// the job's to find out: it may be by then.
 void CheckDestination(const TDestinationSpec& destination);
 
 // The refusal of an existing regular file given as the destination.

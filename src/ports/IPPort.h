@@ -43,6 +43,9 @@ public:
     int32_t PortNumber() const noexcept { return FPortNumber; }
     THostKind HostKind() const noexcept { return FHostKind; }
     bool Connected() const noexcept { return FSocket != INVALID_SOCKET; }
+    // The connection, for a protocol above the stream that waits for the printer's answers;
+    // INVALID_SOCKET while unconnected. The port still owns it.
+    TSocket Socket() const noexcept { return FSocket; }
     size_t Gathered() const noexcept override { return FGathered.size(); }
 
     static constexpr size_t GatherSize = size_t{64} * 1024;
