@@ -13,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/Spooler.h"
 #include "platform/Waits.h"
+#include "ports/UsbName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@
 
 namespace {
 
-// A spooler that cannot be asked is an error, not an empty list.
+// The spooler's printers, then the USB printers. A spooler that cannot be asked is an error,
+// not an empty list.
 int ListPrinters() {
     ISpoolerApi& spooler = SpoolerApi();
     const std::vector<std::string> names = spooler.Printers();
@@ -31,6 +33,10 @@ int ListPrinters() {
     }
     for (const std::string& name : names)
         std::printf("%s\n", name.c_str());
+    // Then the USB printers plugged in, as the destinations that reach them whatever their
+    // device's number at this boot.
+    for (const std::string& form : ListUsbPrinterForms())
+        std::printf("%s\n", form.c_str());
     return std::fflush(stdout) == 0 ? SendDelivered : SendFailed;
 }
 

@@ -12,7 +12,7 @@ constexpr std::array<TSendOption, 16> OptionTable = {{
      "invoke macro N instead of sending files; N is a signed 32-bit\n"
      "number, decimal or hexadecimal ($1F, 0x1F)"},
     {TId::ListPrinters, "list-printers", 'l', TValue::None, "", "",
-     "print the names of the spooler's printers, one a line"},
+     "print the spooler's printers and the USB printers (usb:), one a line"},
     {TId::Status, "status", 0, TValue::None, "", "",
      "print what the printer (or the spooler) says of its state"},
     {TId::Check, "check", 0, TValue::None, "", "",

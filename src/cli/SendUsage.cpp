@@ -19,6 +19,15 @@ A FILE of - is standard input, read to its end; it may be given once.
 
 DESTINATION is one of:
   IP:HOST[:PORT]   a network printer's raw TCP port (PORT 1 to 65535, 9100 if none)
+  lpd://HOST[:PORT]/QUEUE
+                   an LPD queue (RFC 1179; PORT 515 if none), printed raw; delivered
+                   once the server acknowledged the job (not when it is printed)
+  tls:HOST[:PORT]  a network printer's raw port over TLS (PORT 9143 if none); its
+                   certificate is trusted on first use and must not change after
+  usb:MAKE/MODEL[?serial=SERIAL]
+                   the USB printer whose device ID names this make and model (%20
+                   for a space), whatever its /dev/usb/lpN (Linux); --list-printers
+                   shows them
   LPT1, LPT2       a parallel port)") +
            system.PortFiles + R"(
   DEVICE           any other device name or path, for example )" +

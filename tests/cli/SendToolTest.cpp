@@ -4,6 +4,7 @@
 #include "Version.h"
 #include "jobs/MacroJob.h"
 #include "support/ChildProcess.h"
+#include "support/FakeUsbPrinters.h"
 #include "support/FullAcceptQueue.h"
 #include "support/PrivateCupsd.h"
 #include "support/SendProgram.h"
@@ -520,11 +521,16 @@ TEST(SendTool, ListsTheSpoolersPrintersAndSendsThroughOne) {
     ASSERT_TRUE(cupsd.AddRawQueue("Office", printer.Port()));
     ASSERT_TRUE(cupsd.AddRawQueue("Lab", printer.Port()));
     const std::vector<std::string> env{"CUPS_SERVER=" + cupsd.Socket()};
+    TFakeUsbPrinters usb; // none plugged in, whatever this machine has
     for (const char* option : {"--list-printers", "-l"}) {
         const TProgramRun list = RunSend({option}, env);
         EXPECT_EQ(list.Status, 0) << list.Err;
         EXPECT_EQ(list.Out, "Lab\nOffice\n");
     }
+    // The USB printers plugged in follow the spooler's, as the destinations that reach them.
+    usb.Add(0, "MFG:HP;MDL:LaserJet 4000;CMD:PJL,PCL;SN:CN123;");
+    const TProgramRun withUsb = RunSend({"-l"}, env);
+    EXPECT_EQ(withUsb.Out, "Lab\nOffice\nusb:HP/LaserJet%204000?serial=CN123\n") << withUsb.Err;
 
     const TProgramRun unknown = RunSend({"--macro", "5", "spooler:Nowhere"}, env);
     EXPECT_EQ(unknown.Status, 4);
