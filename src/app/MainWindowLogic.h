@@ -43,6 +43,8 @@ public:
     // shown, or when a run needs it. The first printer is the preset for an empty text.
     void FillPrinterList();
     bool PrinterListUnasked() const { return FPrinterList == TPrinterListState::Unasked; }
+    // A print run is under way (the busy state).
+    bool RunBusy() const { return FRunBusy; }
 
     // Runs a handler; an exception that leaves it is shown in the standard error box.
     void RunGuarded(const std::function<void()>& handler);

@@ -113,14 +113,53 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+    // The drag ends here, at once: the program that the files came from waits for the answer,
+    // and a run (or its error box) would hold it as long. The work follows from the message loop.
+    TTakenDrop drop;
+    try {
+        drop.Names = DroppedLocalFiles(*event->mimeData());
+    } catch (...) {
+        drop.Failure = std::current_exception();
+    }
+    if (drop.Names.empty() && !drop.Failure)
+        return;
+    event->acceptProposedAction();
+    FTakenDrops.push_back(std::move(drop));
+    // Until its work has run the window takes no other drop, as during a run.
+    DragAcceptFiles(false);
+    PostDropWork();
+}
+
+void TForm1::PostDropWork() {
+    QTimer::singleShot(0, this, [this] { RunDropWork(); });
+}
+
+void TForm1::RunDropWork() {
+    // A run that began before the work came to its turn goes first; its end posts the work
+    // again.
+    if (FTakenDrops.empty() || FLogic.RunBusy())
+        return;
+    TTakenDrop taken = std::move(FTakenDrops.front());
+    FTakenDrops.pop_front();
+    // Drops are accepted again as they were before this one; each run refuses them while busy.
+    DragAcceptFiles(FTakenDrops.empty());
     RunHandler([&] {
-        std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
-        if (names.empty())
-            return;
-        event->acceptProposedAction();
-        TDropFiles drop(std::move(names));
-        WMDropFiles(drop);
+        if (taken.Failure)
+            std::rethrow_exception(taken.Failure);
+        TDropFiles files(std::move(taken.Names));
+        WMDropFiles(files);
     });
+    if (!FTakenDrops.empty())
+        PostDropWork();
+}
+
+void TForm1::AcceptDrops(bool accept) {
+    // The end of a run lets a drop taken meanwhile have its turn.
+    if (accept && !FTakenDrops.empty()) {
+        PostDropWork();
+        return;
+    }
+    DragAcceptFiles(accept);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

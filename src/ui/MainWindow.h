@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <deque>
+#include <exception>
 #include <functional>
 
 // The program's one window: the job and destination pages, Print, Exit and Cancel, the
@@ -95,7 +97,7 @@ public:
     void SetPrinterNames(const std::vector<std::string>& names) override;
     void ShowWaitCursor(bool wait) override;
     void EnableButtonsForRun(bool running) override;
-    void AcceptDrops(bool accept) override { DragAcceptFiles(accept); }
+    void AcceptDrops(bool accept) override;
     void ShowProgress(int percent) override;
     void RunMessageLoopRound() override;
     TMsgResult ShowMessage(const TMessage& message) override;
@@ -111,6 +113,9 @@ protected:
 
 private:
     void BuildFromDescription();
+    // The drops taken whose work (WMDropFiles) is still to run, from the message loop.
+    void PostDropWork();
+    void RunDropWork();
     void ConnectHandlers();
     int Scaled(int pixels) const;
     QComboBox& RecentBox(TRecentList list) const;
@@ -118,6 +123,12 @@ private:
     // for meanwhile ends the program once the outermost handler has returned.
     void RunHandler(const std::function<void()>& handler) { FLogic.RunHandler(handler); }
 
+    // A drop taken: its names, or the error reading them raised.
+    struct TTakenDrop {
+        std::vector<std::string> Names;
+        std::exception_ptr Failure;
+    };
+    std::deque<TTakenDrop> FTakenDrops;
     TWaitHook FPreviousWaitHook;
     bool FShownOnce = false;
     // The control that had the focus when the run began, and where disabling the buttons moved

@@ -34,15 +34,23 @@ class NamesTest : public WindowFixture {
 protected:
     std::string Address() const { return "127.0.0.1:" + std::to_string(FPrinter.Port()); }
     // Drops a URI list on the window the way the desktop does: the drag enters, then drops.
-    void Drop(TForm1& w, const std::string& uriList) {
+    // Returns whether the drop was accepted when the drop event returned; the drop's work is
+    // left waiting in the message loop.
+    static bool DropOnly(TForm1& w, const std::string& uriList) {
         QMimeData data;
         data.setData("text/uri-list", QByteArray::fromStdString(uriList));
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(&w, &enter);
-        ASSERT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &drop);
+        return drop.isAccepted();
+    }
+    // A drop and its work.
+    static void Drop(TForm1& w, const std::string& uriList) {
+        DropOnly(w, uriList);
+        Settle();
     }
 
     TTempDir FDir;
@@ -90,6 +98,31 @@ TEST_F(NamesTest, DroppedNameHoldingAZeroByteIsRefused) {
     EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{"Invalid filename '" + nul + "'"});
     EXPECT_EQ(FPrinter.ConnectionCount(), 0u); // nothing of the drop was sent
     EXPECT_EQ(w.FileToPrint->FileName(), "");
+    EXPECT_TRUE(w.acceptDrops());
+}
+
+// The program the files came from waits for the drop's answer: it comes before the run starts,
+// and before the box that tells a run's error.
+TEST_F(NamesTest, ADropIsAnsweredBeforeItsWorkRuns) {
+    const std::string file = FDir.Write("dropped.prn", "dropped");
+    TForm1& w = NewWindow({"-IP", Address()});
+    ShowAndSettle();
+    ASSERT_TRUE(DropOnly(w, FileUrl(file) + "\r\n" + FileUrl(FDir.Path()) + "\r\n"));
+    EXPECT_EQ(FPrinter.ConnectionCount(), 0u);
+    EXPECT_TRUE(FBoxes.Shown.empty());
+    EXPECT_FALSE(w.acceptDrops()); // until the drop's work has run
+    // The same work as before, in the same order: the file is sent, the folder fails.
+    Settle();
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_EQ(FPrinter.Jobs().at(0), "dropped");
+    ASSERT_EQ(ErrorBoxes().size(), 1u);
+    EXPECT_EQ(w.Text(TTextField::FileName), FDir.Path());
+    EXPECT_TRUE(w.acceptDrops());
+    // A drop whose names cannot be read is answered too, its error shown after.
+    ASSERT_TRUE(DropOnly(w, FileUrl(file) + "%00.prn\r\n"));
+    EXPECT_EQ(ErrorBoxes().size(), 1u);
+    Settle();
+    EXPECT_EQ(ErrorBoxes().size(), 2u);
     EXPECT_TRUE(w.acceptDrops());
 }
 
