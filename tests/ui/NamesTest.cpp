@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "ui/WindowFixture.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 #include <cctype>
@@ -124,6 +125,43 @@ TEST_F(NamesTest, ADropIsAnsweredBeforeItsWorkRuns) {
     Settle();
     EXPECT_EQ(ErrorBoxes().size(), 2u);
     EXPECT_TRUE(w.acceptDrops());
+}
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+// Every object a screen reader finds that is not marked invisible, as "name (role)".
+void CollectShown(QAccessibleInterface* accessible, QStringList& shown, int depth = 0) {
+    if (!accessible || depth > 20 || accessible->state().invisible)
+        return;
+    shown << accessible->text(QAccessible::Name) + QStringLiteral(" (") +
+                 QString::number(accessible->role()) + QStringLiteral(")");
+    for (int i = 0; i < accessible->childCount(); ++i)
+        CollectShown(accessible->child(i), shown, depth + 1);
+}
+
+// A screen reader names each control by the label beside it, whatever it holds.
+TEST_F(NamesTest, ControlsAreNamedForScreenReaders) {
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    const std::vector<std::pair<QWidget*, QString>> named = {
+        {w.FileToPrint->ComboBox(), "Select File to print"},
+        {w.FileToPrint->Button(), "Browse"},
+        {w.ProgressBar1, "Progress"},
+        {w.MacroToInvoke, "Macro to print"},
+        {w.WindowsPrinterComboBox, "Select Printer"},
+        {w.IpPortName, "Select IP to print to"},
+    };
+    for (const auto& [widget, name] : named)
+        EXPECT_EQ(AccessibleName(widget).toStdString(), name.toStdString());
+    QStringList shown;
+    CollectShown(QAccessible::queryAccessibleInterface(&w), shown);
+    for (const QString& entry : shown)
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("Many Printers"))) << entry.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("IP Printer (%1)").arg(QAccessible::PageTab)))
+        << shown.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(NamesTest, StoredNonUtf8EntriesAreSentAndStoredBackWithTheirBytes) {
