@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -333,6 +334,40 @@ TEST(MessageBoxes, TextIsShownLiterallyUnderTheExactCaption) {
     EXPECT_EQ(seen.Title, "Kestrolyn");
     EXPECT_EQ(seen.Text, "Error Open 5 <h1>192.0.2.10</h1>. Connection refused (10061)");
     EXPECT_EQ(seen.Format, Qt::PlainText);
+}
+
+// The window manager draws the title over the box's width, beside its icon and its buttons: a
+// box as wide as its text alone cuts its title off.
+TEST(MessageBoxes, BoxIsWideEnoughForItsTitle) {
+    const struct {
+        QString Text, Caption;
+    } cases[] = {
+        {"Printing Done", "Information"},
+        {"Done", "Kestrolyn"},
+        {"OK", "A caption that is far longer than the text of its box"},
+    };
+    for (const auto& shown : cases) {
+        int width = 0;
+        int needed = 0;
+        QTimer closer;
+        int ticks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            ++ticks;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || (!box->isVisible() && ticks < 500)) // a bound: never waits for long
+                    continue;
+                width = box->width();
+                needed = QFontMetrics(box->font()).horizontalAdvance(shown.Caption) +
+                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(10);
+        ShowMessageBox(shown.Text, shown.Caption, TMsgButtons::Ok, TMsgIcon::None);
+        closer.stop();
+        EXPECT_GE(width, needed) << shown.Caption.toStdString();
+    }
 }
 
 } // namespace
