@@ -58,6 +58,11 @@ public:
     bool MayClose();
     // The window has closed: the program ends once no handler runs any more.
     void WindowClosed();
+    // The session ends (the user logs out, the system shuts down): the window closes as with
+    // Exit, a run under way is cancelled as by a confirmed cancel first, and no box is shown
+    // from here on, since nobody is left to answer it.
+    void EndSession();
+    bool SessionEnding() const { return FSessionEnding; }
 
     // The wait hook while the window exists: the message loop's rounds, and a run's waits given
     // up once the user asked to cancel.
@@ -99,6 +104,8 @@ private:
     // A close during a run: "Do you want to cancel"; Yes cancels the run, No lets it go on, and
     // the window closes after it either way.
     void AskToCancelForClose();
+    // A box, or while the session ends none: its first button is the answer.
+    TMsgResult Show(const TMessage& message);
 
     IMainView& FView;
     // Which recent lists hold what the store held at creation; only those are stored at the end.
@@ -111,6 +118,7 @@ private:
     bool FCancelConfirmed = false;
     bool FCloseAfterRun = false;
     bool FCloseQuestionUp = false;
+    bool FSessionEnding = false;
     int FProgress = 0;
     std::function<TClock::time_point()> FClock = TClock::now;
     std::optional<TClock::time_point> FLastMessageRound;

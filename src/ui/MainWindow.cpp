@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -85,6 +86,15 @@ void TForm1::WMDropFiles(TDropFiles& drop) {
 
 void TForm1::RunPrintJob() {
     FLogic.RunPrintJob();
+}
+
+void TForm1::EndSession() {
+    FLogic.EndSession();
+    // Each box returns as dismissed; a cancel question is then taken as answered Yes.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

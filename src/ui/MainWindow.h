@@ -71,6 +71,10 @@ public:
     // shown, or when a run needs it. The first printer is the preset for an empty text.
     void FillPrinterList();
 
+    // The user's session ends: the window closes as with Exit (a run under way cancelled first),
+    // and a box or dialog that is up is dismissed, since nobody is left to answer it.
+    void EndSession();
+
     // Lets the window accept, or refuse, files dropped on it.
     void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
 

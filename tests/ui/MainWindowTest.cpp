@@ -370,4 +370,39 @@ TEST(MessageBoxes, BoxIsWideEnoughForItsTitle) {
     }
 }
 
+// The session ends while a box is up: the box is dismissed, since nobody is left to answer it,
+// and the window closes as with Exit.
+TEST(MessageBoxes, EndOfTheSessionDismissesTheBoxAndClosesTheWindow) {
+    const TTempRegistry store;
+    const TScriptedSpooler spooler;
+    SetCommandLine({"kestrolyn"});
+    TForm1 w;
+    w.show();
+    QApplication::processEvents();
+    w.IpPortName->setEditText(QString()); // a run that sends nothing, then "Printing Done"
+    bool ended = false;
+    QTimer ender;
+    int ticks = 0;
+    QObject::connect(&ender, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (ended || !box || (!box->isVisible() && ticks < 500)) // a bound: never long
+                continue;
+            ended = true;
+            w.EndSession();
+        }
+        if (ticks > 1000) // never left up for a person
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top))
+                    box->done(QMessageBox::Ok);
+    });
+    ender.start(10);
+    w.PrintBtn->click();
+    ender.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_LT(ticks, 1000);
+    EXPECT_FALSE(w.isVisible());
+}
+
 } // namespace
