@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
-#include "PasswordDialog.h"
 #include "destinations/PrinterWindows.h"
+#include "platform/Spooler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,8 +22,15 @@ TForm1::TForm1() {
     FPreviousWaitHook = SetWaitHook([this] { return FLogic.WaitHookRound(); });
     // A spooler queue that wants a login asks in a dialog over the window, as lp asks on the
     // terminal.
-    SetSpoolerPasswordPrompt(
-        [this](const std::string& question) { return AskPasswordInDialog(question, this); });
+    SetSpoolerPasswordPrompt([this](const std::string& question) {
+        // The user may log in as another user, as in the scheduler's own dialogs.
+        const std::string before = SpoolerApi().LoginUser();
+        std::string user = before;
+        std::optional<std::string> password = FLogin.Ask(question, user);
+        if (password && !user.empty() && user != before)
+            SpoolerApi().SetLoginUser(user);
+        return password;
+    });
     // The creation event: a failing step is shown, and the steps after it are skipped.
     FLogic.RunGuarded([this] { FormCreate(this); });
 }
@@ -50,6 +57,14 @@ void TForm1::ConnectHandlers() {
     connect(CancelBtn, &QPushButton::clicked, this,
             [this] { RunHandler([this] { CancelBtnClick(CancelBtn); }); });
     WindowsPrinter->installEventFilter(this);
+}
+
+void TForm1::RunHandler(const std::function<void()>& handler) {
+    FLogic.RunHandler(handler);
+    // A request that asked for a login is over with its handler; one inside a run is over at
+    // the run's end.
+    if (!FLogic.RunBusy())
+        FLogin.End();
 }
 
 void TForm1::FormCreate(QObject*) {

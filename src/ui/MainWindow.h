@@ -2,6 +2,7 @@
 
 #include "DropFiles.h"
 #include "PageControl.h"
+#include "PasswordDialog.h"
 #include "RadioGroup.h"
 #include "app/MainView.h"
 #include "app/MainWindowLogic.h"
@@ -125,7 +126,7 @@ private:
     QComboBox& RecentBox(TRecentList list) const;
     // Runs an event handler through the behaviour: its exception is shown, and a close asked
     // for meanwhile ends the program once the outermost handler has returned.
-    void RunHandler(const std::function<void()>& handler) { FLogic.RunHandler(handler); }
+    void RunHandler(const std::function<void()>& handler);
 
     // A drop taken: its names, or the error reading them raised.
     struct TTakenDrop {
@@ -133,6 +134,8 @@ private:
         std::exception_ptr Failure;
     };
     std::deque<TTakenDrop> FTakenDrops;
+    // Asks for the scheduler's logins; held up between the tries of a request.
+    TLoginDialog FLogin{this};
     TWaitHook FPreviousWaitHook;
     bool FShownOnce = false;
     // The control that had the focus when the run began, and where disabling the buttons moved
