@@ -62,7 +62,6 @@ public:
     // Exit, a run under way is cancelled as by a confirmed cancel first, and no box is shown
     // from here on, since nobody is left to answer it.
     void EndSession();
-    bool SessionEnding() const { return FSessionEnding; }
 
     // The wait hook while the window exists: the message loop's rounds, and a run's waits given
     // up once the user asked to cancel.

@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QPointer>
 #include <QTabBar>
+#include <vector>
 
 namespace {
 
