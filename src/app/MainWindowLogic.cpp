@@ -110,7 +110,7 @@ void TMainWindowLogic::PrintBtnClick() {
     Promote(TRecentList::Ports, TTextField::Address);
     Promote(TRecentList::Macros, TTextField::Macro);
     RunPrintJob();
-    FView.ShowMessage(PrintingDoneMessage());
+    Show(PrintingDoneMessage());
 }
 
 void TMainWindowLogic::Promote(TRecentList list, TTextField field) {
@@ -195,7 +195,7 @@ void TMainWindowLogic::RunGuarded(const std::function<void()>& handler) {
 }
 
 void TMainWindowLogic::ShowError(const std::exception& error) {
-    FView.ShowMessage(ErrorMessage(error));
+    Show(ErrorMessage(error));
 }
 
 void TMainWindowLogic::RunHandler(const std::function<void()>& handler) {
@@ -228,6 +228,24 @@ void TMainWindowLogic::WindowClosed() {
         FView.EndProgram();
     else
         FQuitPending = true;
+}
+
+void TMainWindowLogic::EndSession() {
+    FSessionEnding = true;
+    if (!FRunBusy) {
+        FView.CloseWindow();
+        return;
+    }
+    // The run gives up its waits and ends; the window closes after it.
+    FCancelRequested = true;
+    FCancelConfirmed = true;
+    FCloseAfterRun = true;
+}
+
+TMsgResult TMainWindowLogic::Show(const TMessage& message) {
+    if (FSessionEnding)
+        return message.Buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
+    return FView.ShowMessage(message);
 }
 
 std::string TMainWindowLogic::WindowsPrinterName() const {
@@ -303,7 +321,8 @@ bool TMainWindowLogic::ConfirmCancel() {
     // Already answered Yes when the window was closed.
     if (FCancelConfirmed)
         return true;
-    return FView.ShowMessage(CancelQuestion()) == TMsgResult::Yes;
+    // The session may end while the question is up: that answers it.
+    return Show(CancelQuestion()) == TMsgResult::Yes || FCancelConfirmed;
 }
 
 void TMainWindowLogic::AskToCancelForClose() {

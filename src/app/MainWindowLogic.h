@@ -43,6 +43,8 @@ public:
     // shown, or when a run needs it. The first printer is the preset for an empty text.
     void FillPrinterList();
     bool PrinterListUnasked() const { return FPrinterList == TPrinterListState::Unasked; }
+    // A print run is under way (the busy state).
+    bool RunBusy() const { return FRunBusy; }
 
     // Runs a handler; an exception that leaves it is shown in the standard error box.
     void RunGuarded(const std::function<void()>& handler);
@@ -56,6 +58,10 @@ public:
     bool MayClose();
     // The window has closed: the program ends once no handler runs any more.
     void WindowClosed();
+    // The session ends (the user logs out, the system shuts down): the window closes as with
+    // Exit, a run under way is cancelled as by a confirmed cancel first, and no box is shown
+    // from here on, since nobody is left to answer it.
+    void EndSession();
 
     // The wait hook while the window exists: the message loop's rounds, and a run's waits given
     // up once the user asked to cancel.
@@ -97,6 +103,8 @@ private:
     // A close during a run: "Do you want to cancel"; Yes cancels the run, No lets it go on, and
     // the window closes after it either way.
     void AskToCancelForClose();
+    // A box, or while the session ends none: its first button is the answer.
+    TMsgResult Show(const TMessage& message);
 
     IMainView& FView;
     // Which recent lists hold what the store held at creation; only those are stored at the end.
@@ -109,6 +117,7 @@ private:
     bool FCancelConfirmed = false;
     bool FCloseAfterRun = false;
     bool FCloseQuestionUp = false;
+    bool FSessionEnding = false;
     int FProgress = 0;
     std::function<TClock::time_point()> FClock = TClock::now;
     std::optional<TClock::time_point> FLastMessageRound;

@@ -69,6 +69,12 @@ public:
     // one, such a request fails with ERROR_ACCESS_DENIED. The Windows spooler logs in as the
     // user itself and never asks.
     virtual void SetPasswordPrompt(const TPasswordPrompt& /*prompt*/) {}
+    // The user name that the requests made on the calling thread name, and that a login is made
+    // as: the session's user, until a password prompt lets the user log in as another, as the
+    // scheduler's own dialogs do (set from the prompt, before it returns). The Windows spooler
+    // logs in as the user itself: empty, and it cannot be changed.
+    virtual std::string LoginUser() { return {}; }
+    virtual void SetLoginUser(const std::string& /*user*/) {}
     // Opens a printer the spooler knows, with no printer defaults.
     virtual bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) = 0;
     // Starts a document; the job number, or 0 when refused.

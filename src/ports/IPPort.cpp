@@ -61,6 +61,17 @@ std::chrono::milliseconds ShareOfTimeLeft(TClock::time_point deadline, size_t ad
     return left / static_cast<int64_t>(addressesLeft);
 }
 
+// A name is looked up as it was typed: a blank at one of its ends, easily missed in the
+// message, is said outright.
+std::string BlankAtAnEnd(const std::string& address) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!address.empty() && blank(address.front()))
+        return "; the address begins with a blank";
+    if (!address.empty() && blank(address.back()))
+        return "; the address ends with a blank";
+    return {};
+}
+
 } // namespace
 
 int32_t StartSockets() {
@@ -110,7 +121,7 @@ bool TIPPort::Open() {
         if (found == WSAEINTR)
             return false;
         if (found != 0 || addresses.empty())
-            RaiseError("Open", found != 0 ? found : WSANO_DATA);
+            RaiseError("Open", found != 0 ? found : WSANO_DATA, BlankAtAnEnd(FAddress));
     }
     // The first address that connects; when none does, the last one's failure tells why.
     const TClock::time_point deadline = TClock::now() + FConnectLimit;
@@ -265,7 +276,7 @@ bool TIPPort::SendGathered() {
     return FGathered.empty();
 }
 
-void TIPPort::RaiseError(const std::string& operation, int32_t errorCode) {
+void TIPPort::RaiseError(const std::string& operation, int32_t errorCode, const std::string& hint) {
     throw EPortError("Error " + operation + " " + FAddress + ". " + SysErrorMessage(errorCode) +
-                     " (" + std::to_string(errorCode) + ")");
+                     " (" + std::to_string(errorCode) + ")" + hint);
 }

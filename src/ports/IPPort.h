@@ -37,7 +37,9 @@ public:
     // stays unconnected.
     bool Open();
     bool EnsureOpen();
-    [[noreturn]] void RaiseError(const std::string& operation, int32_t errorCode);
+    // hint: added after the error code, to say what in the address the error may come from.
+    [[noreturn]] void RaiseError(const std::string& operation, int32_t errorCode,
+                                 const std::string& hint = {});
 
     const std::string& Address() const noexcept { return FAddress; }
     int32_t PortNumber() const noexcept { return FPortNumber; }

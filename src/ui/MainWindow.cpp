@@ -1,11 +1,12 @@
 #include "MainWindow.h"
 
-#include "PasswordDialog.h"
 #include "destinations/PrinterWindows.h"
+#include "platform/Spooler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -21,8 +22,15 @@ TForm1::TForm1() {
     FPreviousWaitHook = SetWaitHook([this] { return FLogic.WaitHookRound(); });
     // A spooler queue that wants a login asks in a dialog over the window, as lp asks on the
     // terminal.
-    SetSpoolerPasswordPrompt(
-        [this](const std::string& question) { return AskPasswordInDialog(question, this); });
+    SetSpoolerPasswordPrompt([this](const std::string& question) {
+        // The user may log in as another user, as in the scheduler's own dialogs.
+        const std::string before = SpoolerApi().LoginUser();
+        std::string user = before;
+        std::optional<std::string> password = FLogin.Ask(question, user);
+        if (password && !user.empty() && user != before)
+            SpoolerApi().SetLoginUser(user);
+        return password;
+    });
     // The creation event: a failing step is shown, and the steps after it are skipped.
     FLogic.RunGuarded([this] { FormCreate(this); });
 }
@@ -49,6 +57,14 @@ void TForm1::ConnectHandlers() {
     connect(CancelBtn, &QPushButton::clicked, this,
             [this] { RunHandler([this] { CancelBtnClick(CancelBtn); }); });
     WindowsPrinter->installEventFilter(this);
+}
+
+void TForm1::RunHandler(const std::function<void()>& handler) {
+    FLogic.RunHandler(handler);
+    // A request that asked for a login is over with its handler; one inside a run is over at
+    // the run's end.
+    if (!FLogic.RunBusy())
+        FLogin.End();
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -87,6 +103,15 @@ void TForm1::RunPrintJob() {
     FLogic.RunPrintJob();
 }
 
+void TForm1::EndSession() {
+    FLogic.EndSession();
+    // Each box returns as dismissed; a cancel question is then taken as answered Yes.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!FLogic.MayClose()) {
         event->ignore();
@@ -113,14 +138,53 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+    // The drag ends here, at once: the program that the files came from waits for the answer,
+    // and a run (or its error box) would hold it as long. The work follows from the message loop.
+    TTakenDrop drop;
+    try {
+        drop.Names = DroppedLocalFiles(*event->mimeData());
+    } catch (...) {
+        drop.Failure = std::current_exception();
+    }
+    if (drop.Names.empty() && !drop.Failure)
+        return;
+    event->acceptProposedAction();
+    FTakenDrops.push_back(std::move(drop));
+    // Until its work has run the window takes no other drop, as during a run.
+    DragAcceptFiles(false);
+    PostDropWork();
+}
+
+void TForm1::PostDropWork() {
+    QTimer::singleShot(0, this, [this] { RunDropWork(); });
+}
+
+void TForm1::RunDropWork() {
+    // A run that began before the work came to its turn goes first; its end posts the work
+    // again.
+    if (FTakenDrops.empty() || FLogic.RunBusy())
+        return;
+    TTakenDrop taken = std::move(FTakenDrops.front());
+    FTakenDrops.pop_front();
+    // Drops are accepted again as they were before this one; each run refuses them while busy.
+    DragAcceptFiles(FTakenDrops.empty());
     RunHandler([&] {
-        std::vector<std::string> names = DroppedLocalFiles(*event->mimeData());
-        if (names.empty())
-            return;
-        event->acceptProposedAction();
-        TDropFiles drop(std::move(names));
-        WMDropFiles(drop);
+        if (taken.Failure)
+            std::rethrow_exception(taken.Failure);
+        TDropFiles files(std::move(taken.Names));
+        WMDropFiles(files);
     });
+    if (!FTakenDrops.empty())
+        PostDropWork();
+}
+
+void TForm1::AcceptDrops(bool accept) {
+    // The end of a run lets a drop taken meanwhile have its turn.
+    if (accept && !FTakenDrops.empty()) {
+        PostDropWork();
+        return;
+    }
+    DragAcceptFiles(accept);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

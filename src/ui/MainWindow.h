@@ -2,6 +2,7 @@
 
 #include "DropFiles.h"
 #include "PageControl.h"
+#include "PasswordDialog.h"
 #include "RadioGroup.h"
 #include "app/MainView.h"
 #include "app/MainWindowLogic.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <deque>
+#include <exception>
 #include <functional>
 
 // The program's one window: the job and destination pages, Print, Exit and Cancel, the
@@ -69,6 +72,10 @@ public:
     // shown, or when a run needs it. The first printer is the preset for an empty text.
     void FillPrinterList();
 
+    // The user's session ends: the window closes as with Exit (a run under way cancelled first),
+    // and a box or dialog that is up is dismissed, since nobody is left to answer it.
+    void EndSession();
+
     // Lets the window accept, or refuse, files dropped on it.
     void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
 
@@ -95,7 +102,7 @@ public:
     void SetPrinterNames(const std::vector<std::string>& names) override;
     void ShowWaitCursor(bool wait) override;
     void EnableButtonsForRun(bool running) override;
-    void AcceptDrops(bool accept) override { DragAcceptFiles(accept); }
+    void AcceptDrops(bool accept) override;
     void ShowProgress(int percent) override;
     void RunMessageLoopRound() override;
     TMsgResult ShowMessage(const TMessage& message) override;
@@ -111,13 +118,24 @@ protected:
 
 private:
     void BuildFromDescription();
+    // The drops taken whose work (WMDropFiles) is still to run, from the message loop.
+    void PostDropWork();
+    void RunDropWork();
     void ConnectHandlers();
     int Scaled(int pixels) const;
     QComboBox& RecentBox(TRecentList list) const;
     // Runs an event handler through the behaviour: its exception is shown, and a close asked
     // for meanwhile ends the program once the outermost handler has returned.
-    void RunHandler(const std::function<void()>& handler) { FLogic.RunHandler(handler); }
+    void RunHandler(const std::function<void()>& handler);
 
+    // A drop taken: its names, or the error reading them raised.
+    struct TTakenDrop {
+        std::vector<std::string> Names;
+        std::exception_ptr Failure;
+    };
+    std::deque<TTakenDrop> FTakenDrops;
+    // Asks for the scheduler's logins; held up between the tries of a request.
+    TLoginDialog FLogin{this};
     TWaitHook FPreviousWaitHook;
     bool FShownOnce = false;
     // The control that had the focus when the run began, and where disabling the buttons moved

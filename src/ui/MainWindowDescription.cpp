@@ -36,6 +36,17 @@ QString LabelCaption(const QString& caption) {
     return html;
 }
 
+// A caption as words: without the ampersand that marks its accelerator.
+QString PlainCaption(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        plain += caption[i];
+    }
+    return plain;
+}
+
 QWidget* NewPage(QTabWidget* control, const char* name, const char* caption) {
     auto* page = new QWidget(control);
     page->setObjectName(QLatin1String(name));
@@ -82,6 +93,7 @@ void TForm1::BuildFromDescription() {
         auto* text = new QLabel(LabelCaption(QString::fromLatin1(caption)), parent);
         text->setObjectName(QLatin1String(name));
         text->setTextFormat(Qt::RichText);
+        text->setAccessibleName(PlainCaption(QString::fromLatin1(caption)));
         text->move(Scaled(left), Scaled(top));
         // Auto-sized, never clipped whatever the font: Qt sizes a widget that nobody resized to
         // its size hint when it first shows it. Measured here, the labels of the pages not shown
@@ -108,6 +120,7 @@ void TForm1::BuildFromDescription() {
     // The control keeps its own pixel layout: 25 high, its button 23 wide.
     FileToPrint->setGeometry(Scaled(152), Scaled(16), Scaled(377), Scaled(25));
     FileToPrint->Loaded();
+    FileToPrint->Button()->setAccessibleName(QStringLiteral("Browse"));
     ProgressBar1 = new QProgressBar(PrintFile);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
@@ -137,6 +150,15 @@ void TForm1::BuildFromDescription() {
     place(IpPortName, 152, 16, 145, 24);
     MultiPrinter = NewPage(PrinterSelectPageControl, "MultiPrinter", "Many Printers");
     PrinterSelectPageControl->HidePage(MultiPrinter);
+
+    // A screen reader names each control by the label beside it: the labels are linked to no
+    // control, and a combo box would otherwise be known only by the text it holds.
+    const std::pair<QWidget*, QLabel*> labelled[] = {
+        {FileToPrint->ComboBox(), Label1}, {ProgressBar1, Label5}, {MacroToInvoke, Label3},
+        {WindowsPrinterComboBox, Label2},  {IpPortName, Label4},
+    };
+    for (const auto& [control, text] : labelled)
+        control->setAccessibleName(text->accessibleName());
 
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));

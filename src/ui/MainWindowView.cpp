@@ -141,6 +141,8 @@ void TForm1::EnableButtonsForRun(bool running) {
         FFocusDuringRun = focusWidget();
         return;
     }
+    // The run's requests are over: a login dialog held up between tries goes.
+    FLogin.End();
     const QWidget* focusAtEnd = focusWidget();
     PrintBtn->setEnabled(true);
     ExitBtn->setEnabled(true);

@@ -4,8 +4,12 @@
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace {
 
@@ -13,6 +17,29 @@ TMessageBoxes* TakenOver = nullptr;
 
 TMsgResult FirstButton(TMsgButtons buttons) {
     return buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
+}
+
+// The width the window manager needs to draw the title whole: the caption in a bold face (as
+// most title bars draw it), beside the title bar's icon and its buttons (close, and room for
+// two more), and the frame on both sides.
+int TitleWidth(const QMessageBox& box, const QString& caption) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QStyle* style = box.style();
+    const int titleBarHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &box);
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * titleBarHeight + 2 * frame;
+}
+
+// A message box sizes itself to its text and buttons, and fixes that size when shown: a spacer
+// across its layout is the width it keeps at the least.
+void KeepWideEnoughForTitle(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(
+        new QSpacerItem(TitleWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -44,6 +71,7 @@ TMsgResult ShowMessageBox(const QString& text, const QString& caption, TMsgButto
         QApplication::activeWindow());
     // Texts hold addresses, names and macro texts as they were entered: never markup.
     box.setTextFormat(Qt::PlainText);
+    KeepWideEnoughForTitle(box, caption);
     const QPointer<QWidget> focus = QApplication::focusWidget();
     const int pressed = box.exec();
     // The control that had the focus gets it back, as after the platform's own boxes; the

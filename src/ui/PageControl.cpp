@@ -1,6 +1,9 @@
 #include "PageControl.h"
 
+#include "PageTabsAccessible.h"
+
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+    InstallPageTabsAccessible();
     connect(this, &QTabWidget::currentChanged, this, &TPageControl::KeepOffHiddenPages);
 }
 

@@ -335,6 +335,37 @@ TEST_F(MainWindowLogicTest, ClosingDuringARunAsksAndClosesAfterIt) {
     }
 }
 
+// The session ends: as Exit when idle; during a run, a confirmed cancel and then the close,
+// with no box for nobody to answer.
+TEST_F(MainWindowLogicTest, EndOfSessionClosesAndCancelsARunWithoutABox) {
+    TMainWindowLogic& logic = Created();
+    FView.Texts[TTextField::FileName] = "a.prn";
+    FView.Texts[TTextField::Address] = "192.0.2.10";
+    FView.Texts[TTextField::Macro] = "7";
+    FView.OnMessageRound = [&] { logic.EndSession(); };
+    FFailingRuns = 1; // the cancelled run ends with an error
+    logic.RunHandler([&] { logic.PrintBtnClick(); });
+    FView.OnMessageRound = nullptr;
+    EXPECT_EQ(FView.Log, Joined({{"cursor wait", "drops off", "buttons run",
+                                  "open IP:192.0.2.10 a.prn", "round"},
+                                 {"progress 0", "cursor", "buttons idle", "drops on"},
+                                 {"close", "end"}}));
+    EXPECT_TRUE(FView.Boxes.empty());
+    EXPECT_TRUE(FView.Closed);
+    EXPECT_TRUE(logic.FCancelRequested);
+    EXPECT_TRUE(logic.ConfirmCancel()); // a question still to come is answered Yes
+    EXPECT_TRUE(FView.Boxes.empty());
+    // The lists were promoted before the run, and are stored as at any end.
+    EXPECT_EQ(FView.Lists[TRecentList::Macros], TRecentItems{"7"});
+
+    // Idle: as Exit.
+    Created();
+    FView.Closed = false;
+    logic.RunHandler([&] { logic.EndSession(); });
+    EXPECT_EQ(FView.Log, (TLog{"close", "end"}));
+    EXPECT_TRUE(FView.Closed);
+}
+
 TEST_F(MainWindowLogicTest, CancelOnlySetsTheRequestAndTheWaitHookGivesUpOnlyARunsWait) {
     TMainWindowLogic& logic = Created();
     logic.CancelBtnClick();

@@ -106,16 +106,27 @@ TEST(IPPortName, AddressThatCannotBeFoundIsAnOpenErrorWithTheResolversReason) {
     EXPECT_EQ(MessageOf([&] { malformed.Write("x", 1, done); }),
               "Error Open ::g. Name or service not known (11001)");
     // A name is looked up; the resolver's failures, made here without asking a name server.
+    // A blank at either end of a name is looked up as typed, and the message says it is there.
     const struct {
+        const char* Name;
         int Code;
         const char* Message;
     } cases[] = {
-        {WSAHOST_NOT_FOUND, "Error Open printer.invalid. Name or service not known (11001)"},
-        {WSATRY_AGAIN, "Error Open printer.invalid. Temporary failure in name resolution (11002)"}};
+        {"printer.invalid", WSAHOST_NOT_FOUND,
+         "Error Open printer.invalid. Name or service not known (11001)"},
+        {"printer.invalid", WSATRY_AGAIN,
+         "Error Open printer.invalid. Temporary failure in name resolution (11002)"},
+        {" 127.0.0.1", WSAHOST_NOT_FOUND,
+         "Error Open  127.0.0.1. Name or service not known (11001); the address begins with a "
+         "blank"},
+        {"printer.invalid\t:9100", WSAHOST_NOT_FOUND,
+         "Error Open printer.invalid\t. Name or service not known (11001); the address ends with "
+         "a blank"},
+    };
     for (const auto& c : cases) {
         TScriptedSockets sockets;
         sockets.FailLookupWith = c.Code;
-        TIPPort port("printer.invalid");
+        TIPPort port(c.Name);
         EXPECT_EQ(MessageOf([&] { port.Write("x", 1, done); }), c.Message);
         EXPECT_EQ(sockets.Sockets, 0);
         EXPECT_FALSE(port.Connected());

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -333,6 +334,75 @@ TEST(MessageBoxes, TextIsShownLiterallyUnderTheExactCaption) {
     EXPECT_EQ(seen.Title, "Kestrolyn");
     EXPECT_EQ(seen.Text, "Error Open 5 <h1>192.0.2.10</h1>. Connection refused (10061)");
     EXPECT_EQ(seen.Format, Qt::PlainText);
+}
+
+// The window manager draws the title over the box's width, beside its icon and its buttons: a
+// box as wide as its text alone cuts its title off.
+TEST(MessageBoxes, BoxIsWideEnoughForItsTitle) {
+    const struct {
+        QString Text, Caption;
+    } cases[] = {
+        {"Printing Done", "Information"},
+        {"Done", "Kestrolyn"},
+        {"OK", "A caption that is far longer than the text of its box"},
+    };
+    for (const auto& shown : cases) {
+        int width = 0;
+        int needed = 0;
+        QTimer closer;
+        int ticks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            ++ticks;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || (!box->isVisible() && ticks < 500)) // a bound: never waits for long
+                    continue;
+                width = box->width();
+                needed = QFontMetrics(box->font()).horizontalAdvance(shown.Caption) +
+                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(10);
+        ShowMessageBox(shown.Text, shown.Caption, TMsgButtons::Ok, TMsgIcon::None);
+        closer.stop();
+        EXPECT_GE(width, needed) << shown.Caption.toStdString();
+    }
+}
+
+// The session ends while a box is up: the box is dismissed, since nobody is left to answer it,
+// and the window closes as with Exit.
+TEST(MessageBoxes, EndOfTheSessionDismissesTheBoxAndClosesTheWindow) {
+    const TTempRegistry store;
+    const TScriptedSpooler spooler;
+    SetCommandLine({"kestrolyn"});
+    TForm1 w;
+    w.show();
+    QApplication::processEvents();
+    w.IpPortName->setEditText(QString()); // a run that sends nothing, then "Printing Done"
+    bool ended = false;
+    QTimer ender;
+    int ticks = 0;
+    QObject::connect(&ender, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (ended || !box || (!box->isVisible() && ticks < 500)) // a bound: never long
+                continue;
+            ended = true;
+            w.EndSession();
+        }
+        if (ticks > 1000) // never left up for a person
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top))
+                    box->done(QMessageBox::Ok);
+    });
+    ender.start(10);
+    w.PrintBtn->click();
+    ender.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_LT(ticks, 1000);
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "ui/WindowFixture.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 #include <cctype>
@@ -34,15 +35,23 @@ class NamesTest : public WindowFixture {
 protected:
     std::string Address() const { return "127.0.0.1:" + std::to_string(FPrinter.Port()); }
     // Drops a URI list on the window the way the desktop does: the drag enters, then drops.
-    void Drop(TForm1& w, const std::string& uriList) {
+    // Returns whether the drop was accepted when the drop event returned; the drop's work is
+    // left waiting in the message loop.
+    static bool DropOnly(TForm1& w, const std::string& uriList) {
         QMimeData data;
         data.setData("text/uri-list", QByteArray::fromStdString(uriList));
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(&w, &enter);
-        ASSERT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &drop);
+        return drop.isAccepted();
+    }
+    // A drop and its work.
+    static void Drop(TForm1& w, const std::string& uriList) {
+        DropOnly(w, uriList);
+        Settle();
     }
 
     TTempDir FDir;
@@ -91,6 +100,68 @@ TEST_F(NamesTest, DroppedNameHoldingAZeroByteIsRefused) {
     EXPECT_EQ(FPrinter.ConnectionCount(), 0u); // nothing of the drop was sent
     EXPECT_EQ(w.FileToPrint->FileName(), "");
     EXPECT_TRUE(w.acceptDrops());
+}
+
+// The program the files came from waits for the drop's answer: it comes before the run starts,
+// and before the box that tells a run's error.
+TEST_F(NamesTest, ADropIsAnsweredBeforeItsWorkRuns) {
+    const std::string file = FDir.Write("dropped.prn", "dropped");
+    TForm1& w = NewWindow({"-IP", Address()});
+    ShowAndSettle();
+    ASSERT_TRUE(DropOnly(w, FileUrl(file) + "\r\n" + FileUrl(FDir.Path()) + "\r\n"));
+    EXPECT_EQ(FPrinter.ConnectionCount(), 0u);
+    EXPECT_TRUE(FBoxes.Shown.empty());
+    EXPECT_FALSE(w.acceptDrops()); // until the drop's work has run
+    // The same work as before, in the same order: the file is sent, the folder fails.
+    Settle();
+    ASSERT_TRUE(FPrinter.WaitForJobs(1));
+    EXPECT_EQ(FPrinter.Jobs().at(0), "dropped");
+    ASSERT_EQ(ErrorBoxes().size(), 1u);
+    EXPECT_EQ(w.Text(TTextField::FileName), FDir.Path());
+    EXPECT_TRUE(w.acceptDrops());
+    // A drop whose names cannot be read is answered too, its error shown after.
+    ASSERT_TRUE(DropOnly(w, FileUrl(file) + "%00.prn\r\n"));
+    EXPECT_EQ(ErrorBoxes().size(), 1u);
+    Settle();
+    EXPECT_EQ(ErrorBoxes().size(), 2u);
+    EXPECT_TRUE(w.acceptDrops());
+}
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+// Every object a screen reader finds that is not marked invisible, as "name (role)".
+void CollectShown(QAccessibleInterface* accessible, QStringList& shown, int depth = 0) {
+    if (!accessible || depth > 20 || accessible->state().invisible)
+        return;
+    shown << accessible->text(QAccessible::Name) + QStringLiteral(" (") +
+                 QString::number(accessible->role()) + QStringLiteral(")");
+    for (int i = 0; i < accessible->childCount(); ++i)
+        CollectShown(accessible->child(i), shown, depth + 1);
+}
+
+// A screen reader names each control by the label beside it, whatever it holds.
+TEST_F(NamesTest, ControlsAreNamedForScreenReaders) {
+    TForm1& w = NewWindow();
+    ShowAndSettle();
+    const std::vector<std::pair<QWidget*, QString>> named = {
+        {w.FileToPrint->ComboBox(), "Select File to print"},
+        {w.FileToPrint->Button(), "Browse"},
+        {w.ProgressBar1, "Progress"},
+        {w.MacroToInvoke, "Macro to print"},
+        {w.WindowsPrinterComboBox, "Select Printer"},
+        {w.IpPortName, "Select IP to print to"},
+    };
+    for (const auto& [widget, name] : named)
+        EXPECT_EQ(AccessibleName(widget).toStdString(), name.toStdString());
+    QStringList shown;
+    CollectShown(QAccessible::queryAccessibleInterface(&w), shown);
+    for (const QString& entry : shown)
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("Many Printers"))) << entry.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("IP Printer (%1)").arg(QAccessible::PageTab)))
+        << shown.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(NamesTest, StoredNonUtf8EntriesAreSentAndStoredBackWithTheirBytes) {

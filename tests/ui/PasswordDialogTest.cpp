@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <cups/cups.h>
 #include <gmock/gmock.h>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -44,15 +46,33 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A dialog held up between tries asks again where its password field is enabled again.
+        if (event->type() == QEvent::EnabledChange &&
+            watched->objectName() == QStringLiteral("Password")) {
+            auto* dialog = dynamic_cast<TPasswordDialog*>(watched->parent());
+            if (dialog && dialog->isVisible() && static_cast<QWidget*>(watched)->isEnabled())
+                Asked(*dialog);
+            return false;
+        }
         auto* dialog = dynamic_cast<TPasswordDialog*>(watched);
         if (!dialog)
             return false;
         if (event->type() == QEvent::Hide)
             ++Closed;
-        if (event->type() != QEvent::Show)
-            return false;
+        if (event->type() == QEvent::Show)
+            Asked(*dialog);
+        return false;
+    }
+
+private:
+    void Asked(TPasswordDialog& shown) {
+        TPasswordDialog* dialog = &shown;
         Questions.push_back(
             dialog->findChild<QLabel*>(QStringLiteral("Question"))->text().toStdString());
+        const auto* refused = dialog->findChild<QLabel*>(QStringLiteral("Refused"));
+        Refused.push_back(refused && !refused->isHidden());
+        auto* user = dialog->findChild<QLineEdit*>(QStringLiteral("User"));
+        Users.push_back(user ? user->text().toStdString() : "(no field)");
         Shown = true;
         AllOnTheWindowsThread = AllOnTheWindowsThread &&
                                 QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -63,21 +83,34 @@ protected:
                 ClosedByBound = true;
                 dialog->reject();
             });
-        return false;
     }
 
-private:
-    void Answer(TPasswordDialog& dialog) const {
+    void Answer(TPasswordDialog& dialog) {
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         if (FAction == TAction::Cancel) {
             buttons->button(QDialogButtonBox::Cancel)->click();
             return;
         }
+        if (auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("User"));
+            user && !User.empty())
+            user->setText(QString::fromStdString(User));
         dialog.findChild<QLineEdit*>(QStringLiteral("Password"))
             ->setText(QString::fromStdString(FAnswer));
         buttons->button(QDialogButtonBox::Ok)->click();
+        if (AfterOk)
+            QTimer::singleShot(0, &dialog, [this, &dialog] { AfterOk(dialog); });
     }
 
+public:
+    // Whether the question said the last password was refused; the user name it showed.
+    std::vector<bool> Refused;
+    std::vector<std::string> Users;
+    // Typed into the user name field before OK, when not empty.
+    std::string User;
+    // Called at the first round of the message loop after OK.
+    std::function<void(TPasswordDialog&)> AfterOk;
+
+private:
     TAction FAction;
     std::string FAnswer;
 };
@@ -158,7 +191,8 @@ TEST_F(PasswordDialogTest, ALoginQueueAsksInTheDialogAndCancelOrAWrongPasswordFa
 }
 
 // A user the scheduler knows, with the password this run made for it: the job prints, byte for
-// byte, after the one question.
+// byte, after the one question. The dialog offers the name the login is made as, and the user
+// may log in as another there, as in the scheduler's own dialogs.
 TEST_F(PasswordDialogTest, TheRightPasswordPrintsTheJob) {
     const TSchedulerUser user;
     REQUIRE_SCHEDULER_USER(user);
@@ -166,16 +200,90 @@ TEST_F(PasswordDialogTest, TheRightPasswordPrintsTheJob) {
     REQUIRE_CUPSD(cupsd);
     ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
     ASSERT_TRUE(cupsd.RequireLogin("capture"));
-    const TScopedCupsUser login(user.Name());
-    TDialogAnswerer answerer(TDialogAnswerer::TAction::Type, user.Password());
-    const std::string bytes = PatternBytes(70000, 4);
-    PrintToCapture(bytes);
-    EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{});
-    EXPECT_EQ(DoneBoxes(), 1);
-    ASSERT_EQ(answerer.Questions.size(), 1u);
-    EXPECT_THAT(answerer.Questions[0], HasSubstr("Password for " + user.Name()));
-    ASSERT_TRUE(FPrinter.WaitForJobs(1, std::chrono::seconds(60)));
-    EXPECT_TRUE(FPrinter.Jobs().at(0) == bytes);
+    const std::string sessionUser = cupsUser();
+    ASSERT_NE(sessionUser, user.Name());
+    const struct {
+        const char* What;
+        bool LoggedInAlready; // the thread's name is the user's
+        std::string Typed;    // the name typed into the dialog
+    } cases[] = {
+        {"as the thread's user", true, ""},
+        {"user name changed in the dialog", false, user.Name()},
+    };
+    size_t jobs = 0;
+    for (const auto& c : cases) {
+        FBoxes.Shown.clear();
+        std::optional<TScopedCupsUser> login;
+        if (c.LoggedInAlready)
+            login.emplace(user.Name());
+        TDialogAnswerer answerer(TDialogAnswerer::TAction::Type, user.Password());
+        answerer.User = c.Typed;
+        const std::string bytes = PatternBytes(70000, 4);
+        PrintToCapture(bytes);
+        EXPECT_EQ(ErrorBoxes(), std::vector<std::string>{}) << c.What;
+        EXPECT_EQ(DoneBoxes(), 1) << c.What;
+        ASSERT_EQ(answerer.Questions.size(), 1u) << c.What;
+        EXPECT_THAT(answerer.Questions[0], HasSubstr("Password for ")) << c.What;
+        EXPECT_EQ(answerer.Users.at(0), c.LoggedInAlready ? user.Name() : sessionUser) << c.What;
+        EXPECT_EQ(answerer.Refused.at(0), false) << c.What;
+        ASSERT_TRUE(FPrinter.WaitForJobs(++jobs, std::chrono::seconds(60))) << c.What;
+        EXPECT_TRUE(FPrinter.Jobs().at(jobs - 1) == bytes) << c.What;
+        // The name stays what the user chose, for this thread's later requests.
+        EXPECT_EQ(std::string(cupsUser()), user.Name()) << c.What;
+        cupsSetUser(nullptr);
+    }
+}
+
+// Between the tries the dialog stays up, disabled, and says it is checking: what the user goes
+// on typing reaches no control of the window while the scheduler weighs the password (it waits
+// before it refuses one). The next question says the last password was refused; at the end of
+// the run the dialog is gone.
+TEST_F(PasswordDialogTest, BetweenTriesTheDialogStaysUpCheckingAndTheWindowTakesNoKeys) {
+    TPrivateCupsd cupsd;
+    REQUIRE_CUPSD(cupsd);
+    ASSERT_TRUE(cupsd.AddRawQueue("capture", FPrinter.Port()));
+    ASSERT_TRUE(cupsd.RequireLogin("capture"));
+    TDialogAnswerer answerer(TDialogAnswerer::TAction::Type, "not-the-password");
+    TForm1& w = NewWindow();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.FileToPrint->SetFileName(QString::fromStdString(FDir.Write("job.prn", "abc")));
+    w.PrinterSelectPageControl->setCurrentWidget(w.WindowsPrinter);
+    w.WindowsPrinterComboBox->setEditText("capture");
+    w.WindowsPrinterComboBox->setFocus();
+    struct TBetween {
+        bool Visible, Enabled;
+        std::string Text;
+    };
+    std::vector<TBetween> between;
+    answerer.AfterOk = [&](TPasswordDialog& dialog) {
+        between.push_back(
+            {dialog.isVisible(),
+             dialog.findChild<QLineEdit*>(QStringLiteral("Password"))->isEnabled(),
+             dialog.findChild<QLabel*>(QStringLiteral("Question"))->text().toStdString()});
+        QTest::keyClicks(QApplication::focusWidget(), "secret");
+        QTest::keyClick(w.windowHandle(), Qt::Key_X);
+    };
+    w.PrintBtn->click();
+    EXPECT_EQ(ErrorBoxes(),
+              std::vector<std::string>{
+                  std::string("Error StartDoc capture. The print scheduler did not accept the "
+                              "login of ") +
+                  cupsUser() + ": not authorized (5)"});
+    ASSERT_FALSE(between.empty());
+    for (const TBetween& state : between) {
+        EXPECT_TRUE(state.Visible);
+        EXPECT_FALSE(state.Enabled);
+        EXPECT_EQ(state.Text, "Checking...");
+    }
+    EXPECT_EQ(w.WindowsPrinterComboBox->currentText(), "capture");
+    ASSERT_FALSE(answerer.Refused.empty());
+    EXPECT_FALSE(answerer.Refused.front());
+    for (size_t i = 1; i < answerer.Refused.size(); ++i)
+        EXPECT_TRUE(answerer.Refused[i]) << i;
+    EXPECT_EQ(w.findChildren<TPasswordDialog*>().size(), 0u);
+    EXPECT_EQ(cupsd.JobCount("capture"), 0);
 }
 
 // A prompt called on another thread (a worker's job) shows the dialog on the window's thread,

@@ -169,6 +169,40 @@ TEST(Process, StoreLockedOverTheEndDelaysItOnlyBriefly) {
     EXPECT_EQ(ReadWholeFile(store.Path()), before);
 }
 
+// The session ends (SIGTERM at shutdown, SIGHUP when the terminal goes): the program ends as on
+// Exit and stores its lists, during a run (cancelled) or after it. The store holds its entries
+// at values "1" and "2", so that storing them back shows as the values "0" and "1".
+TEST(Process, EndOfTheSessionStoresTheListsAndEnds) {
+    const struct {
+        int Signal;
+        bool DuringRun;
+    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGTERM, false}};
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(c.Signal) + (c.DuringRun ? " run" : " idle");
+        TTempRegistry store;
+        store.Put(PortListKey, "2", 1, std::string("192.0.2.99\0", 11));
+        store.Put(FileListKey, "1", 1, std::string("/tmp/last.prn\0", 14));
+        TCaptureOptions options;
+        options.Paused = c.DuringRun;
+        TCapturePrinter printer(options);
+        const std::string file = store.Dir().Write("a.prn", PatternBytes(3000, 1));
+        TChildProcess program(
+            {KESTROLYN_BINARY, "-IP", "127.0.0.1:" + std::to_string(printer.Port()), file},
+            {"QT_QPA_PLATFORM=offscreen", "KESTROLYN_REGISTRY=" + store.Path()});
+        // The window is up and its start-up run has begun, or (not paused) sent the file.
+        ASSERT_TRUE(c.DuringRun ? printer.WaitForConnections(1) : printer.WaitForJobs(1)) << label;
+        program.Signal(c.Signal);
+        // A box would wait for a person: the bounded wait would then fail.
+        EXPECT_EQ(program.Wait(std::chrono::seconds(20)), 0) << label << program.Err();
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(PortListKey, false)) << label;
+        EXPECT_EQ(registry.ReadString("0"), "192.0.2.99") << label;
+        ASSERT_TRUE(registry.OpenKey(FileListKey, false)) << label;
+        EXPECT_EQ(registry.ReadString("0"), "/tmp/last.prn") << label;
+        EXPECT_TRUE(StoreIntact(store.Path())) << label;
+    }
+}
+
 TEST(Process, ReadOnlyStoreFolderEndsACloseRunWithoutABox) {
     TTempRegistry store;
     store.Put(PortListKey, "0", 1, std::string("192.0.2.99\0", 11));

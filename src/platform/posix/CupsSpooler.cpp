@@ -65,6 +65,11 @@ public:
         std::lock_guard guard(FMutex);
         FPrompt = std::move(shared);
     }
+    // libcups keeps the name per thread; empty: the session's user again.
+    std::string LoginUser() override { return cupsUser(); }
+    void SetLoginUser(const std::string& user) override {
+        cupsSetUser(user.empty() ? nullptr : user.c_str());
+    }
     std::vector<std::string> Printers() override;
     uint32_t GetLastError() override { return LastSpoolerFailure.Code; }
     std::string LastErrorText() override { return LastSpoolerFailure.Text; }

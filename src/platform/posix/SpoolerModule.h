@@ -16,7 +16,7 @@
 // crosses the boundary as an exception: every failure is a code and a text.
 
 // The version of this handover; a module built for another refuses to start.
-constexpr uint32_t SpoolerModuleVersion = 1;
+constexpr uint32_t SpoolerModuleVersion = 2;
 // The module's entry point, a function of type TSpoolerModuleEntry.
 constexpr const char* SpoolerModuleEntryName = "KestrolynNewSpoolerApi";
 

@@ -157,6 +157,8 @@ public:
         return Api().GetPrinterA(handle, status);
     }
     bool GetDefaultPrinterA(std::string& name) override { return Api().GetDefaultPrinterA(name); }
+    std::string LoginUser() override { return Api().LoginUser(); }
+    void SetLoginUser(const std::string& user) override { Api().SetLoginUser(user); }
     std::vector<std::string> Printers() override { return Api().Printers(); }
     uint32_t GetLastError() override { return Api().GetLastError(); }
     std::string LastErrorText() override { return Api().LastErrorText(); }
