@@ -13,7 +13,9 @@ struct TDiscoveredService {
     std::string Name;     // the instance name: "Office Laser"
     std::string Domain;   // "local"
     std::string HostName; // "printer-a.local"
-    std::string Address;  // numeric: "192.0.2.10", or "2001:db8::10" for IPv6
+    // Numeric: "192.0.2.10", "2001:db8::10", a link-local IPv6 one with its interface
+    // ("fe80::1%eth0").
+    std::string Address;
     bool Ipv6 = false;
     uint16_t Port = 0;
     std::vector<std::string> Txt; // the TXT record's strings as announced: "ty=HP LaserJet"

@@ -18,6 +18,11 @@ TDiscoveredService ServiceOf(std::string type, std::vector<std::string> txt, boo
     return service;
 }
 
+TDiscoveredService LinkLocal(TDiscoveredService service) {
+    service.Address = "fe80::10%lo";
+    return service;
+}
+
 TEST(DiscoveredPrinter, MakeAndModelComeFromTyThenUsbKeysThenProduct) {
     const struct {
         std::vector<std::string> Txt;
@@ -56,6 +61,8 @@ TEST(DiscoveredPrinter, EachServiceTypeGivesTheFormThatReachesIt) {
     } cases[] = {
         {ServiceOf("_pdl-datastream._tcp", {}), "raw", "IP:192.0.2.10:9100", true, ""},
         {ServiceOf("_pdl-datastream._tcp", {}, true), "raw", "IP:[2001:db8::10]:9100", true, ""},
+        {LinkLocal(ServiceOf("_pdl-datastream._tcp", {}, true)), "raw", "IP:[fe80::10%lo]:9100",
+         true, ""},
         {ServiceOf("_printer._tcp", {"rp=raw"}), "lpd", "lpd://192.0.2.10:9100/raw", true, ""},
         {ServiceOf("_printer._tcp", {}), "lpd", "lpd://192.0.2.10:9100/", false,
          "it announces no queue name"},

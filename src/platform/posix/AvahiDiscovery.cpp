@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <net/if.h>
 
 namespace {
 
@@ -42,20 +43,32 @@ std::vector<std::string> TxtStrings(AvahiStringList* txt) {
     return strings;
 }
 
-void Resolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol protocol,
+// The address as text; a link-local IPv6 address with its interface ("fe80::1%eth0"), without
+// which it cannot be reached.
+std::string AddressText(const AvahiAddress& address, AvahiIfIndex interface) {
+    char text[AVAHI_ADDRESS_STR_MAX] = {};
+    avahi_address_snprint(text, sizeof text, &address);
+    std::string shown = text;
+    const uint8_t* bytes = address.data.ipv6.address;
+    char name[IF_NAMESIZE] = {};
+    if (address.proto == AVAHI_PROTO_INET6 && bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80 &&
+        interface >= 0 && ::if_indextoname(static_cast<unsigned>(interface), name))
+        shown += std::string("%") + name;
+    return shown;
+}
+
+void Resolved(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol protocol,
               AvahiResolverEvent event, const char* name, const char* type, const char* domain,
               const char* hostName, const AvahiAddress* address, uint16_t port,
               AvahiStringList* txt, AvahiLookupResultFlags, void* context) {
     auto& run = *static_cast<TBrowseRun*>(context);
     if (event == AVAHI_RESOLVER_FOUND && address) {
-        char text[AVAHI_ADDRESS_STR_MAX] = {};
-        avahi_address_snprint(text, sizeof text, address);
         TDiscoveredService service;
         service.Type = type ? type : "";
         service.Name = name ? name : "";
         service.Domain = domain ? domain : "";
         service.HostName = hostName ? hostName : "";
-        service.Address = text;
+        service.Address = AddressText(*address, interface);
         service.Ipv6 = protocol == AVAHI_PROTO_INET6;
         service.Port = port;
         service.Txt = TxtStrings(txt);
