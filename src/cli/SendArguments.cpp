@@ -36,6 +36,8 @@ public:
     bool HelpAsked() const { return FHelp; }
     bool VersionAsked() const { return FVersion; }
     bool ListAsked() const { return FList; }
+    bool DiscoverAsked() const { return FDiscover; }
+    bool DiscoverBoundGiven() const { return FDiscoverBoundGiven; }
     bool StatusAsked() const { return FStatus; }
     // The operands before "--"; none when there was no "--".
     size_t OperandsBeforeEnd() const { return FOperandsBeforeEnd; }
@@ -111,6 +113,12 @@ private:
         case TSendOptionId::ListPrinters:
             FList = true;
             break;
+        case TSendOptionId::Discover:
+            FDiscover = true;
+            break;
+        case TSendOptionId::DiscoverTimeout:
+            SetDiscoverBound(value);
+            break;
         case TSendOptionId::Status:
             FStatus = true;
             break;
@@ -180,6 +188,22 @@ private:
         FRequest.ConfirmBound = std::chrono::seconds(seconds);
     }
 
+    // Whole seconds, 1 to 10 minutes: printers answer within a second or two.
+    void SetDiscoverBound(const std::string& text) {
+        constexpr int most = 600;
+        int seconds = 0;
+        try {
+            seconds = StrToInt(text);
+        } catch (const EConvertError&) {
+            seconds = 0;
+        }
+        if (seconds < 1 || seconds > most)
+            throw EUsageError("--discover-timeout takes 1 to " + std::to_string(most) +
+                              " seconds, not '" + text + "'");
+        FRequest.DiscoverBound = std::chrono::seconds(seconds);
+        FDiscoverBoundGiven = true;
+    }
+
     void AddListedDestinations(const std::string& value) {
         // Commas separate: a name with a comma in it goes in a --to-file list.
         FListedGiven = true;
@@ -239,6 +263,7 @@ private:
     size_t FNext = 0;
     bool FOptionsEnded = false;
     bool FHelp = false, FVersion = false, FList = false, FStatus = false;
+    bool FDiscover = false, FDiscoverBoundGiven = false;
     size_t FOperandsBeforeEnd = 0;
     std::vector<std::string> FListed;
     bool FListedGiven = false;
@@ -342,6 +367,14 @@ TSendRequest ParseSendArguments(const std::vector<std::string>& arguments) {
         request.Action = TSendRequest::TAction::ListPrinters;
         return request;
     }
+    if (walk.DiscoverAsked()) {
+        if (!operands.empty() || request.Macro || walk.DestinationsListed() || walk.StatusAsked())
+            throw EUsageError("--discover takes no other arguments but --discover-timeout");
+        request.Action = TSendRequest::TAction::Discover;
+        return request;
+    }
+    if (walk.DiscoverBoundGiven())
+        throw EUsageError("--discover-timeout goes with --discover");
     if (!request.Macro && OnlyFiles(walk, operands)) {
         request.DefaultDestination = true;
         request.Destinations = {"spooler:"};

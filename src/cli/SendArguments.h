@@ -15,7 +15,7 @@ public:
 
 // What one command line asks for.
 struct TSendRequest {
-    enum class TAction { Send, ListPrinters, Status, Help, Version };
+    enum class TAction { Send, ListPrinters, Discover, Status, Help, Version };
     TAction Action = TAction::Send;
     TDestinationSpec Target;
     std::string Destination;        // the operand as given
@@ -41,6 +41,8 @@ struct TSendRequest {
     std::string Journal; // the job journal's file; empty: none
     // Sent as a fleet: several destinations, or results asked for in a fleet's forms.
     bool Fleet() const { return Destinations.size() > 1 || Json || !Journal.empty(); }
+    // How long --discover looks for printers on the network.
+    std::chrono::milliseconds DiscoverBound{3000};
     // How long --status and --check wait for the printer's PJL answer.
     std::chrono::milliseconds AnswerBound{5000};
 };

@@ -5,6 +5,7 @@
 #include "Interrupts.h"
 #include "ProgressLine.h"
 #include "SendArguments.h"
+#include "SendDiscover.h"
 #include "SendJobs.h"
 #include "SendStatus.h"
 #include "SendUsage.h"
@@ -68,6 +69,13 @@ int ReportStatus(const TSendRequest& request) {
     return Interrupted() ? SendCanceled : status;
 }
 
+int Discover(const TSendRequest& request) {
+    CatchInterrupts();
+    TScopedWaitHook hook(
+        [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+    return DiscoverPrinters(request.DiscoverBound, stdout, stderr);
+}
+
 int SendJobs(TSendRequest request) {
     CatchInterrupts();
     // A wait on the printer is given up once a signal asked to cancel.
@@ -110,6 +118,8 @@ int RunSendCommand(const std::vector<std::string>& arguments) {
         return SendDelivered;
     case TSendRequest::TAction::ListPrinters:
         return ListPrinters();
+    case TSendRequest::TAction::Discover:
+        return Discover(request);
     case TSendRequest::TAction::Status:
         return ReportStatus(request);
     case TSendRequest::TAction::Send:

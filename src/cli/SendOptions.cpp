@@ -7,12 +7,18 @@ namespace {
 using TId = TSendOptionId;
 using TValue = TSendOptionValue;
 
-constexpr std::array<TSendOption, 16> OptionTable = {{
+constexpr std::array<TSendOption, 18> OptionTable = {{
     {TId::Macro, "macro", 'm', TValue::Number, "N", "a macro number",
      "invoke macro N instead of sending files; N is a signed 32-bit\n"
      "number, decimal or hexadecimal ($1F, 0x1F)"},
     {TId::ListPrinters, "list-printers", 'l', TValue::None, "", "",
      "print the spooler's printers and the USB printers (usb:), one a line"},
+    {TId::Discover, "discover", 0, TValue::None, "", "",
+     "list the printers announced on the local network (DNS-SD, through\n"
+     "avahi-daemon) as DESTINATIONs, with their make and model; sends\n"
+     "nothing"},
+    {TId::DiscoverTimeout, "discover-timeout", 0, TValue::Number, "S", "a number of seconds",
+     "with --discover: look at most S seconds (default 3)"},
     {TId::Status, "status", 0, TValue::None, "", "",
      "print what the printer (or the spooler) says of its state"},
     {TId::Check, "check", 0, TValue::None, "", "",

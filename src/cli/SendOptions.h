@@ -10,6 +10,8 @@
 enum class TSendOptionId {
     Macro,
     ListPrinters,
+    Discover,
+    DiscoverTimeout,
     Status,
     Check,
     Force,

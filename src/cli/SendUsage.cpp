@@ -10,6 +10,7 @@ std::string SendUsageText() {
        kestrolyn-send --status DESTINATION
        kestrolyn-send [OPTION]... FILE...
        kestrolyn-send --list-printers
+       kestrolyn-send --discover [--discover-timeout S]
        kestrolyn-send [OPTION]... DESTINATION DESTINATION... -- FILE...
        kestrolyn-send [OPTION]... --to DESTINATION[,DESTINATION]... FILE...
 Send print data to a printer unchanged: each FILE byte for byte, as a job of its own, in the
@@ -54,7 +55,8 @@ Exit status:
   1  any other failure
   2  the command line could not be followed
   3  a FILE could not be opened or read
-  4  the printer, the connection, the device or the spooler failed
+  4  the printer, the connection, the device or the spooler failed (--discover:
+     avahi-daemon is not running or failed)
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
   6  delivered, but the printer did not confirm the job's end (--confirm), or it
      did not answer PJL (--status)
