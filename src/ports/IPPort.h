@@ -44,6 +44,9 @@ public:
     THostKind HostKind() const noexcept { return FHostKind; }
     bool Connected() const noexcept { return FSocket != INVALID_SOCKET; }
     size_t Gathered() const noexcept override { return FGathered.size(); }
+    // What is gathered and what the socket layer counts as not acknowledged by the printer;
+    // only what is gathered when it cannot count.
+    size_t Unacknowledged() const noexcept override;
 
     static constexpr size_t GatherSize = size_t{64} * 1024;
 
