@@ -9,6 +9,9 @@
 #include "platform/Spooler.h"
 #include "platform/Text.h"
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 // The printer's state as the scheduler tells it; 0, or the exit status once the error that
@@ -21,6 +24,42 @@ int AskSpoolerPrinter(const std::string& printer, TSpoolPrinterStatus& status, s
         return ExitStatusFor(error, false);
     }
     return SendDelivered;
+}
+
+// Why the scheduler named no default printer, in the words lp would use.
+struct TDefaultPrinterFault {
+    std::string Text;
+    bool NoDefault = false; // none is set, rather than one that cannot be had
+};
+
+// The variable that names the user's printer, as the scheduler's library reads them: LPDEST,
+// then PRINTER (whose "lp" names none); empty when neither does. Only the scheduler's library
+// reads them: the system spooler of Windows knows none.
+std::pair<std::string, std::string> PrinterVariable() {
+#ifdef _WIN32
+    return {};
+#else
+    if (const char* value = std::getenv("LPDEST"); value && *value)
+        return {"LPDEST", value};
+    if (const char* value = std::getenv("PRINTER"); value && *value && std::string(value) != "lp")
+        return {"PRINTER", value};
+    return {};
+#endif
+}
+
+// A scheduler that cannot be reached, or did not answer in time, says so in its own words.
+TDefaultPrinterFault DefaultPrinterFault(uint32_t code, const std::string& why) {
+    if (code == ERROR_INVALID_PRINTER_NAME) {
+        // The library takes a printer a variable names over every other default: when that
+        // one is unknown, so is the default.
+        const auto [variable, value] = PrinterVariable();
+        if (!variable.empty())
+            return {"The " + variable + " variable names " + value +
+                        ", which the print scheduler does not know",
+                    false};
+        return {"No default destination", true};
+    }
+    return {TrimMessageEnd(why), false};
 }
 
 } // namespace
@@ -41,15 +80,15 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
         SayAsSend(errors, "Canceled by user");
         return SendCanceled;
     }
-    // Without a default the first FILE stays what it always was: a DESTINATION refused.
-    if (request.DefaultDestination) {
-        std::fprintf(errors, "kestrolyn-send: %s\n%s",
-                     RegularFileDestinationText(request.Files.front()).c_str(),
-                     SendTryHelpText().c_str());
+    const TDefaultPrinterFault fault = DefaultPrinterFault(code, spooler.LastErrorText());
+    // FILEs alone with no default: there is no DESTINATION, as lp says.
+    if (request.DefaultDestination && fault.NoDefault) {
+        const std::string& first = request.Files.front();
+        std::fprintf(errors, "kestrolyn-send: %s (to write into '%s', give it as 'file:%s')\n%s",
+                     fault.Text.c_str(), first.c_str(), first.c_str(), SendTryHelpText().c_str());
         return SendUsage;
     }
-    SayAsSend(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
-                          std::to_string(code) + ")");
+    SayAsSend(errors, "Error GetDefaultPrinter. " + fault.Text + " (" + std::to_string(code) + ")");
     return SendPrinterError;
 }
 
