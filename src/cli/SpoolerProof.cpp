@@ -5,6 +5,7 @@
 #include "destinations/PrinterObj.h"
 #include "destinations/SpoolerProofPrinter.h"
 #include "destinations/SpoolerState.h"
+#include "jobs/FleetRecord.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
@@ -92,10 +93,29 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
     return SendPrinterError;
 }
 
-int ShowSpoolerStatus(const std::string& printer, std::FILE* out, std::FILE* errors) {
+std::string SpoolerStatusJson(const std::string& printer, const TSpoolPrinterStatus& status) {
+    std::string json = "{\"version\":" + std::to_string(JsonFormatVersion);
+    json += ",\"destination\":" + JsonString("spooler:" + printer);
+    json += ",\"kind\":\"spooler\"";
+    json += ",\"printer\":" + JsonString(printer);
+    json += ",\"state\":" + JsonString(SpoolPrinterStateName(status.State));
+    json += ",\"accepting_jobs\":" + std::string(status.AcceptingJobs ? "true" : "false");
+    json += ",\"reasons\":" + JsonStrings(status.Reasons);
+    json += ",\"message\":" + (status.Message.empty() ? "null" : JsonString(status.Message));
+    const std::vector<std::string> attention = AttentionReasons(status);
+    json += ",\"needs_attention\":" + std::string(attention.empty() ? "false" : "true");
+    json += ",\"attention_reasons\":" + JsonStrings(attention);
+    return json + "}";
+}
+
+int ShowSpoolerStatus(const std::string& printer, bool json, std::FILE* out, std::FILE* errors) {
     TSpoolPrinterStatus status;
     if (const int failed = AskSpoolerPrinter(printer, status, errors))
         return failed;
+    if (json) {
+        std::fprintf(out, "%s\n", SpoolerStatusJson(printer, status).c_str());
+        return std::fflush(out) == 0 ? SendDelivered : SendFailed;
+    }
     std::fprintf(out, "printer %s: %s, %s\n", printer.c_str(), SpoolPrinterStateName(status.State),
                  status.AcceptingJobs ? "accepting jobs" : "not accepting jobs");
     std::fprintf(out, "reasons: %s\n", JoinedReasons(status.Reasons).c_str());

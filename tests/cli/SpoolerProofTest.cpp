@@ -270,6 +270,12 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
     const TProgramRun status = SendThrough({"--status", "spooler:"}, cupsd.Socket(), {home});
     EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
+    const TProgramRun json =
+        SendThrough({"--status", "--json", "spooler:"}, cupsd.Socket(), {home});
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(json.Out, "{\"version\":1,\"destination\":\"spooler:Office\",\"kind\":\"spooler\","
+                        "\"printer\":\"Office\",\"state\":\"idle\",\"accepting_jobs\":true,"
+                        "\"reasons\":[],\"message\":null,\"needs_attention\":false,\"attention_reasons\":[]}\n");
 }
 
 TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
