@@ -273,9 +273,11 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     const TProgramRun json =
         SendThrough({"--status", "--json", "spooler:"}, cupsd.Socket(), {home});
     EXPECT_EQ(json.Status, 0) << json.Err;
-    EXPECT_EQ(json.Out, "{\"version\":1,\"destination\":\"spooler:Office\",\"kind\":\"spooler\","
-                        "\"printer\":\"Office\",\"state\":\"idle\",\"accepting_jobs\":true,"
-                        "\"reasons\":[],\"message\":null,\"needs_attention\":false,\"attention_reasons\":[]}\n");
+    EXPECT_EQ(
+        json.Out,
+        "{\"version\":1,\"destination\":\"spooler:Office\",\"kind\":\"spooler\","
+        "\"printer\":\"Office\",\"state\":\"idle\",\"accepting_jobs\":true,"
+        "\"reasons\":[],\"message\":null,\"needs_attention\":false,\"attention_reasons\":[]}\n");
 }
 
 TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
