@@ -15,8 +15,8 @@ std::string ShownFileName(const std::string& fileName);
 TJobSpec JobOfOperand(const std::string& operand);
 
 // How kestrolyn-send follows a job: the progress is a line on the terminal counting the bytes
-// the printer took, there is no message loop, and a cancel is asked for by a signal (Ctrl-C),
-// which is its own confirmation.
+// the printer acknowledged, there is no message loop, and a cancel is asked for by a signal
+// (Ctrl-C), which is its own confirmation.
 class TConsoleObserver final : public IJobObserver {
 public:
     TConsoleObserver(TProgressLine& progress, std::function<bool()> interrupted);
@@ -29,6 +29,8 @@ public:
     // The line counts the bytes itself: a percentage of a pipe says nothing.
     void SetProgress(int /*percent*/) override { FProgress.Show(); }
     void BytesTaken(int32_t count) override { FProgress.Add(count); }
+    void BytesAcknowledged(int64_t total) override { FProgress.Acknowledge(total); }
+    void WaitingForPrinter() override { FProgress.WaitForPrinter(); }
     void ProcessMessages() override {}
     bool CancelRequested() const override;
     void SetCancelRequested(bool requested) override { FCancelRequested = requested; }

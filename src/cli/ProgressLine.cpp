@@ -43,7 +43,7 @@ std::string Tail(const std::string& label, size_t room) {
 } // namespace
 
 std::string ProgressText(const std::string& label, int64_t done, int64_t size,
-                         double bytesPerSecond, size_t width) {
+                         double bytesPerSecond, size_t width, bool waiting) {
     const std::string count = Bytes(static_cast<double>(done));
     std::string percent;
     std::string total;
@@ -53,7 +53,12 @@ std::string ProgressText(const std::string& label, int64_t done, int64_t size,
         total = " of " + Bytes(static_cast<double>(size));
     }
     const std::string rate = bytesPerSecond >= 0 ? "  " + Bytes(bytesPerSecond) + "/s" : "";
-    const std::string tries[] = {count + total + percent + rate, count + total + percent,
+    const std::string wait = waiting ? "  waiting for the printer" : "";
+    const std::string tries[] = {count + total + percent + rate + wait,
+                                 count + total + percent + wait,
+                                 count + percent + wait,
+                                 count + total + percent + rate,
+                                 count + total + percent,
                                  count + percent};
     for (const std::string& stats : tries) {
         if (label.empty() && stats.size() <= width)
@@ -61,7 +66,7 @@ std::string ProgressText(const std::string& label, int64_t done, int64_t size,
         if (stats.size() + 2 + std::min(label.size(), ShortestLabel) <= width)
             return Tail(label, width - stats.size() - 2) + "  " + stats;
     }
-    return tries[2].substr(0, width);
+    return tries[5].substr(0, width);
 }
 
 void TProgressLine::Start(std::string label, int64_t size) {
@@ -69,6 +74,9 @@ void TProgressLine::Start(std::string label, int64_t size) {
     FLabel = std::move(label);
     FSize = size;
     FDone = 0;
+    FAcknowledged = 0;
+    FCountsAcknowledged = false;
+    FWaiting = false;
     FStarted = FNow();
     FStartedLine = true;
     FDrawnPercent = -1;
@@ -92,15 +100,16 @@ void TProgressLine::Show() {
     if (!FEnabled || !FStartedLine)
         return;
     const TClock::time_point now = FNow();
-    const int64_t percent = FSize > 0 ? FDone * 100 / FSize : -1;
+    const int64_t done = FCountsAcknowledged ? FAcknowledged : FDone;
+    const int64_t percent = FSize > 0 ? done * 100 / FSize : -1;
     const bool news = FShownWidth == 0 || (percent >= 0 && percent != FDrawnPercent);
     if (!news && now - FDrawn < RedrawInterval)
         return;
     const auto elapsed = std::chrono::duration<double>(now - FStarted);
     const double rate =
-        now - FStarted >= RateAfter ? static_cast<double>(FDone) / elapsed.count() : -1;
+        now - FStarted >= RateAfter ? static_cast<double>(done) / elapsed.count() : -1;
     const size_t width = Width();
-    const std::string text = ProgressText(FLabel, FDone, FSize, rate, width);
+    const std::string text = ProgressText(FLabel, done, FSize, rate, width, FWaiting);
     // The old text's tail is blanked where the new one is shorter (within a narrowed terminal).
     const size_t shown = std::min(FShownWidth, width);
     const size_t blank = shown > text.size() ? shown - text.size() : 0;

@@ -9,9 +9,10 @@
 // The text of a progress line in at most width columns: "NAME  1.2 MiB of 4.0 MiB  30%  512
 // KiB/s", or the running count alone when the size is unknown (size < 0: a pipe, a device).
 // What does not fit goes in this order: the front of the name, the rate, the total, the name.
-// bytesPerSecond < 0: no rate yet.
+// bytesPerSecond < 0: no rate yet. While every byte was taken and the printer has not read them
+// all (waiting), "  waiting for the printer" follows, and goes before the rate and the total.
 std::string ProgressText(const std::string& label, int64_t done, int64_t size,
-                         double bytesPerSecond, size_t width);
+                         double bytesPerSecond, size_t width, bool waiting = false);
 
 // One line of progress on a terminal, rewritten in place as the job goes on and erased at the
 // end. It stays left of the terminal's last column, so it never wraps: a wrapped line cannot
@@ -30,8 +31,16 @@ public:
 
     // A new job: its name and size in bytes (< 0 when unknown).
     void Start(std::string label, int64_t size);
-    // Bytes the printer took.
+    // Bytes the destination took.
     void Add(int64_t bytes) { FDone += bytes; }
+    // Bytes the printer acknowledged in all; once told, the line counts these instead of the
+    // bytes taken, which the system's buffers take long before the printer reads them.
+    void Acknowledge(int64_t total) {
+        FAcknowledged = total;
+        FCountsAcknowledged = true;
+    }
+    // Every byte was taken; the job waits for the printer to read the rest.
+    void WaitForPrinter() { FWaiting = true; }
     // Redraws the line when there is news: a new percentage, or a while since the last draw.
     void Show();
     void Erase() noexcept;
@@ -46,6 +55,9 @@ private:
     std::string FLabel;
     int64_t FSize = -1;
     int64_t FDone = 0;
+    int64_t FAcknowledged = 0;
+    bool FCountsAcknowledged = false;
+    bool FWaiting = false;
     TClock::time_point FStarted{};
     TClock::time_point FDrawn{};
     int64_t FDrawnPercent = -1;

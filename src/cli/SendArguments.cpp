@@ -1,8 +1,13 @@
 #include "SendArguments.h"
 
+#include "Interrupts.h"
 #include "SendOptions.h"
+#include "Terminal.h"
 #include "platform/Devices.h"
+#include "platform/ErrorCodes.h"
 #include "platform/StrToInt.h"
+#include "platform/UntypedFile.h"
+#include "platform/Waits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,22 +234,34 @@ private:
         FRequest.Parallel = static_cast<size_t>(count);
     }
 
+    // A FIFO with no writer yet, a writer that stalls, a terminal: the read waits in slices that
+    // Ctrl-C and SIGTERM end, and no longer than a FILE's writer may send nothing; a list is
+    // a few lines, so one that does not end is refused.
     static std::string ReadListFile(const std::string& name) {
-        std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-        if (!file)
-            throw EUsageError("cannot read the destinations of '" + name + "'");
+        CatchInterrupts();
+        const TScopedWaitHook hook(
+            [] { return Interrupted() ? TWaitVerdict::Abandon : TWaitVerdict::Continue; });
+        TUntypedFile file(FileStallBound);
         std::string text;
-        char block[4096];
-        size_t got = 0;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-            text.append(block, got);
-        const bool failed = std::ferror(file) != 0;
-        if (file != stdin)
-            std::fclose(file);
-        if (failed)
+        try {
+            file.Open(name == "-" ? StandardInputPath() : name);
+            char block[4096];
+            while (const int32_t got = file.BlockRead(block, sizeof block)) {
+                text.append(block, static_cast<size_t>(got));
+                if (text.size() > MaxListBytes)
+                    throw EUsageError("the destinations of '" + name + "' are more than " +
+                                      std::to_string(MaxListBytes >> 20) + " MiB");
+            }
+        } catch (const EInOutError& error) {
+            if (error.ErrorCode() == ERROR_OPERATION_ABORTED)
+                throw EArgumentsCanceled("Canceled by user");
             throw EUsageError("cannot read the destinations of '" + name + "'");
+        }
+        file.Close();
         return text;
     }
+
+    static constexpr size_t MaxListBytes = size_t{16} << 20;
 
     // Each printer served at once holds a connection, a thread and a file open.
     static constexpr int MaxParallel = 1024;

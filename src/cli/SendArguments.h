@@ -13,6 +13,12 @@ public:
     using Exception::Exception;
 };
 
+// Ctrl-C or SIGTERM while the command line was read (a --to-file list whose writer stalls).
+class EArgumentsCanceled : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // What one command line asks for.
 struct TSendRequest {
     enum class TAction { Send, ListPrinters, Discover, Status, Help, Version };

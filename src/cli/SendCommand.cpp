@@ -107,6 +107,9 @@ int RunSendCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "kestrolyn-send: %s\n%s", error.Message().c_str(),
                      SendTryHelpText().c_str());
         return SendUsage;
+    } catch (const EArgumentsCanceled& error) {
+        SayAsSend(stderr, error.Message());
+        return SendCanceled;
     }
     TakeAnswerBound(request);
     switch (request.Action) {

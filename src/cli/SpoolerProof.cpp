@@ -5,9 +5,13 @@
 #include "destinations/PrinterObj.h"
 #include "destinations/SpoolerProofPrinter.h"
 #include "destinations/SpoolerState.h"
+#include "jobs/FleetRecord.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Spooler.h"
 #include "platform/Text.h"
+
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -21,6 +25,42 @@ int AskSpoolerPrinter(const std::string& printer, TSpoolPrinterStatus& status, s
         return ExitStatusFor(error, false);
     }
     return SendDelivered;
+}
+
+// Why the scheduler named no default printer, in the words lp would use.
+struct TDefaultPrinterFault {
+    std::string Text;
+    bool NoDefault = false; // none is set, rather than one that cannot be had
+};
+
+// The variable that names the user's printer, as the scheduler's library reads them: LPDEST,
+// then PRINTER (whose "lp" names none); empty when neither does. Only the scheduler's library
+// reads them: the system spooler of Windows knows none.
+std::pair<std::string, std::string> PrinterVariable() {
+#ifdef _WIN32
+    return {};
+#else
+    if (const char* value = std::getenv("LPDEST"); value && *value)
+        return {"LPDEST", value};
+    if (const char* value = std::getenv("PRINTER"); value && *value && std::string(value) != "lp")
+        return {"PRINTER", value};
+    return {};
+#endif
+}
+
+// A scheduler that cannot be reached, or did not answer in time, says so in its own words.
+TDefaultPrinterFault DefaultPrinterFault(uint32_t code, const std::string& why) {
+    if (code == ERROR_INVALID_PRINTER_NAME) {
+        // The library takes a printer a variable names over every other default: when that
+        // one is unknown, so is the default.
+        const auto [variable, value] = PrinterVariable();
+        if (!variable.empty())
+            return {"The " + variable + " variable names " + value +
+                        ", which the print scheduler does not know",
+                    false};
+        return {"No default destination", true};
+    }
+    return {TrimMessageEnd(why), false};
 }
 
 } // namespace
@@ -41,22 +81,41 @@ int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
         SayAsSend(errors, "Canceled by user");
         return SendCanceled;
     }
-    // Without a default the first FILE stays what it always was: a DESTINATION refused.
-    if (request.DefaultDestination) {
-        std::fprintf(errors, "kestrolyn-send: %s\n%s",
-                     RegularFileDestinationText(request.Files.front()).c_str(),
-                     SendTryHelpText().c_str());
+    const TDefaultPrinterFault fault = DefaultPrinterFault(code, spooler.LastErrorText());
+    // FILEs alone with no default: there is no DESTINATION, as lp says.
+    if (request.DefaultDestination && fault.NoDefault) {
+        const std::string& first = request.Files.front();
+        std::fprintf(errors, "kestrolyn-send: %s (to write into '%s', give it as 'file:%s')\n%s",
+                     fault.Text.c_str(), first.c_str(), first.c_str(), SendTryHelpText().c_str());
         return SendUsage;
     }
-    SayAsSend(errors, "Error GetDefaultPrinter. " + TrimMessageEnd(spooler.LastErrorText()) + " (" +
-                          std::to_string(code) + ")");
+    SayAsSend(errors, "Error GetDefaultPrinter. " + fault.Text + " (" + std::to_string(code) + ")");
     return SendPrinterError;
 }
 
-int ShowSpoolerStatus(const std::string& printer, std::FILE* out, std::FILE* errors) {
+std::string SpoolerStatusJson(const std::string& printer, const TSpoolPrinterStatus& status) {
+    std::string json = "{\"version\":" + std::to_string(JsonFormatVersion);
+    json += ",\"destination\":" + JsonString("spooler:" + printer);
+    json += ",\"kind\":\"spooler\"";
+    json += ",\"printer\":" + JsonString(printer);
+    json += ",\"state\":" + JsonString(SpoolPrinterStateName(status.State));
+    json += ",\"accepting_jobs\":" + std::string(status.AcceptingJobs ? "true" : "false");
+    json += ",\"reasons\":" + JsonStrings(status.Reasons);
+    json += ",\"message\":" + (status.Message.empty() ? "null" : JsonString(status.Message));
+    const std::vector<std::string> attention = AttentionReasons(status);
+    json += ",\"needs_attention\":" + std::string(attention.empty() ? "false" : "true");
+    json += ",\"attention_reasons\":" + JsonStrings(attention);
+    return json + "}";
+}
+
+int ShowSpoolerStatus(const std::string& printer, bool json, std::FILE* out, std::FILE* errors) {
     TSpoolPrinterStatus status;
     if (const int failed = AskSpoolerPrinter(printer, status, errors))
         return failed;
+    if (json) {
+        std::fprintf(out, "%s\n", SpoolerStatusJson(printer, status).c_str());
+        return std::fflush(out) == 0 ? SendDelivered : SendFailed;
+    }
     std::fprintf(out, "printer %s: %s, %s\n", printer.c_str(), SpoolPrinterStateName(status.State),
                  status.AcceptingJobs ? "accepting jobs" : "not accepting jobs");
     std::fprintf(out, "reasons: %s\n", JoinedReasons(status.Reasons).c_str());

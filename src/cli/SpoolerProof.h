@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SendArguments.h"
+#include "platform/Spooler.h"
 
 #include <cstdio>
 #include <string>
@@ -14,5 +15,11 @@
 // exit status after the reason went to errors.
 int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors);
 
-// --status spooler:NAME: the printer's state, whether it accepts jobs and its reasons, on out.
-int ShowSpoolerStatus(const std::string& printer, std::FILE* out, std::FILE* errors);
+// --status spooler:NAME: the printer's state, whether it accepts jobs and its reasons, on out;
+// as one JSON object (SpoolerStatusJson) when json is set.
+int ShowSpoolerStatus(const std::string& printer, bool json, std::FILE* out, std::FILE* errors);
+
+// A spooler printer's state as one JSON object on one line, without the line end: the format's
+// version, "spooler:NAME", "kind":"spooler", the printer's name, state, whether it accepts
+// jobs, its reasons, its message (null when none), whether it needs a person and why.
+std::string SpoolerStatusJson(const std::string& printer, const TSpoolPrinterStatus& status);

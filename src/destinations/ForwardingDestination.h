@@ -20,6 +20,7 @@ public:
     }
     bool Flush() override { return FDestination->Flush(); }
     size_t Gathered() const noexcept override { return FDestination->Gathered(); }
+    size_t Unacknowledged() const noexcept override { return FDestination->Unacknowledged(); }
     void CheckFileToSend(const std::string& fileName) const override {
         FDestination->CheckFileToSend(fileName);
     }

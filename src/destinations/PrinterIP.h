@@ -20,6 +20,7 @@ public:
     void Write(const void* buffer, int32_t count, int32_t& done) override;
     bool Flush() override { return FPort->Flush(); }
     size_t Gathered() const noexcept override { return FPort ? FPort->Gathered() : 0; }
+    size_t Unacknowledged() const noexcept override { return FPort ? FPort->Unacknowledged() : 0; }
     void CheckFileToSend(const std::string& fileName) const override;
     std::string PrinterState() const override { return FPort ? FPort->PrinterState() : ""; }
     // What the printer sent back since the last call, without waiting for more: done is 0 when

@@ -40,6 +40,9 @@ public:
     // Bytes Write took that the destination still holds, not yet on their way to the printer;
     // a job that fails drops them.
     virtual size_t Gathered() const noexcept { return 0; }
+    // Bytes Write took that the printer has not acknowledged yet (still gathered, or on their
+    // way); those gathered when it cannot tell. The job's progress is the bytes taken less these.
+    virtual size_t Unacknowledged() const noexcept { return Gathered(); }
     // Raises when the file is this destination itself (a device name that leads to that very
     // file): opening the device would empty the file and the job would print what is left of
     // it. Asked before Open; opens nothing.

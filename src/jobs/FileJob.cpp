@@ -1,5 +1,6 @@
 #include "FileJob.h"
 
+#include "DeliveryProgress.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/UntypedFile.h"
@@ -7,13 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-int Percentage(int64_t total, int64_t size) {
-    // A file that was empty when its size was taken and has grown since: all of it is sent.
-    if (size <= 0)
-        return 100;
-    return static_cast<int>(std::min<int64_t>(total * 100 / size, 100));
-}
 
 // The next block of the file. A pipe's writer can keep the read waiting; a wait the user gave
 // up asks, as after a Write, and the read goes on unless the cancel is confirmed.
@@ -37,9 +31,9 @@ void FlushBeforeWaiting(TPrinterObj& destination, IJobObserver& observer) {
         HonourCancel(observer, destination.PrinterState());
 }
 
-void SendBlocks(TPrinterObj& destination, TUntypedFile& file, IJobObserver& observer) {
-    const int64_t size = file.Size();
-    int64_t total = 0;
+void SendBlocks(TPrinterObj& destination, TUntypedFile& file, TDeliveryProgress& progress,
+                IJobObserver& observer) {
+    progress.SetSize(file.Size());
     char block[FileJobBlockSize];
     // The end is where reading brings nothing: a size taken at the start can be wrong both ways
     // (files of /proc and /sys, pipes, a file that grows while it is sent).
@@ -55,9 +49,9 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, IJobObserver& obse
             // A destination can only take what it was offered.
             done = std::clamp(done, 0, n - taken);
             taken += done;
-            total += done;
+            progress.Add(done);
             observer.BytesTaken(done);
-            observer.SetProgress(Percentage(total, size));
+            progress.Report();
             observer.ProcessMessages();
             HonourCancel(observer, destination.PrinterState());
         }
@@ -66,17 +60,29 @@ void SendBlocks(TPrinterObj& destination, TUntypedFile& file, IJobObserver& obse
 
 } // namespace
 
-void SendFile(TPrinterObj& destination, const std::string& fileName, IJobObserver& observer,
-              std::chrono::milliseconds stallBound) {
+void SendFileBlocks(TPrinterObj& destination, const std::string& fileName,
+                    TDeliveryProgress& progress, IJobObserver& observer,
+                    std::chrono::milliseconds stallBound) {
     TUntypedFile file(stallBound);
     file.Open(fileName);
     try {
-        SendBlocks(destination, file, observer);
+        SendBlocks(destination, file, progress, observer);
     } catch (...) {
         file.Close();
-        observer.SetProgress(0);
         throw;
     }
     file.Close();
+}
+
+void SendFile(TPrinterObj& destination, const std::string& fileName, IJobObserver& observer,
+              std::chrono::milliseconds stallBound) {
+    TDeliveryProgress progress(observer, destination);
+    try {
+        SendFileBlocks(destination, fileName, progress, observer, stallBound);
+    } catch (...) {
+        if (progress.Started())
+            observer.SetProgress(0);
+        throw;
+    }
     observer.SetProgress(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeliveryProgress.h"
 #include "JobObserver.h"
 #include "destinations/PrinterObj.h"
 #include "platform/UntypedFile.h"
@@ -15,3 +16,9 @@ constexpr int32_t FileJobBlockSize = 1024;
 // Exception "Canceled by user" (followed by what the printer reported, when it held the wait up).
 void SendFile(TPrinterObj& destination, const std::string& fileName, IJobObserver& observer,
               std::chrono::milliseconds stallBound = FileStallBound);
+
+// SendFile without the reset of the progress at its end: progress goes on following the printer
+// while the caller's Close waits for it, and the caller sets it to 0 once the job has ended.
+void SendFileBlocks(TPrinterObj& destination, const std::string& fileName,
+                    TDeliveryProgress& progress, IJobObserver& observer,
+                    std::chrono::milliseconds stallBound = FileStallBound);

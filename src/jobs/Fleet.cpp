@@ -93,6 +93,15 @@ TFleetResult NotSent(std::string error, bool hashed) {
     return result;
 }
 
+// The size of a file job's file as it is now; -1 for a macro, or a file whose size is not known.
+int64_t FileSize(const TJobSpec& job) {
+    if (job.Kind != TJobSpec::TKind::File)
+        return -1;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(job.FileName, error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
+
 } // namespace
 
 TFleet::TFleet(TFleetPlan plan) : FPlan(std::move(plan)) {
@@ -171,6 +180,8 @@ void TFleet::ServePrinter(const std::vector<size_t>& listings) {
                     NotSent("Not sent: an earlier job to this printer failed", FPlan.HashBytes);
             else
                 result = RunJob(destination, job);
+            // Taken for a job that was not sent too: the report says what it would have sent.
+            result.Size = FileSize(FPlan.Jobs[job]);
             result.DestinationIndex = destination;
             result.JobIndex = job;
             result.Destination = FPlan.Destinations[destination];
@@ -185,12 +196,6 @@ void TFleet::ServePrinter(const std::vector<size_t>& listings) {
 TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     TFleetResult result;
     const TJobSpec& what = FPlan.Jobs[job];
-    if (what.Kind == TJobSpec::TKind::File) {
-        std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(what.FileName, error);
-        if (!error)
-            result.Size = static_cast<int64_t>(size);
-    }
     TTally tally;
     tally.Hashing = FPlan.HashBytes;
     const auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,13 @@ std::string JsonString(const std::string& bytes) {
     return "\"" + EscapedText(bytes) + "\"";
 }
 
+std::string JsonStrings(const std::vector<std::string>& items) {
+    std::string json = "[";
+    for (const std::string& item : items)
+        json += (json.size() > 1 ? "," : "") + JsonString(item);
+    return json + "]";
+}
+
 std::string IsoUtcTime(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
     const auto millis = floor<milliseconds>(moment);
@@ -27,7 +34,8 @@ std::string FleetResultJson(const TFleetResult& result) {
     const bool file = !result.Job.IsMacro();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(result.Time.count()) / 1000);
-    std::string json = "{\"time\":" + JsonString(IsoUtcTime(result.Finished));
+    std::string json = "{\"version\":" + std::to_string(JsonFormatVersion);
+    json += ",\"time\":" + JsonString(IsoUtcTime(result.Finished));
     json += ",\"destination\":" + JsonString(result.Destination);
     json += ",\"file\":" + (file ? JsonString(result.Job.Name()) : "null");
     json += ",\"macro\":" + (file ? "null" : JsonString(result.Job.MacroText));

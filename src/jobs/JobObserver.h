@@ -11,10 +11,17 @@ class IJobObserver {
 public:
     virtual ~IJobObserver() = default;
 
-    // The progress of a file job, 0 to 100; 0 once it ends.
+    // The progress of a file job, 0 to 100, from the bytes the printer acknowledged; 0 once the
+    // job ends.
     virtual void SetProgress(int percent) = 0;
     // How many bytes the destination took of the last Write (also 0).
     virtual void BytesTaken(int32_t count) = 0;
+    // How many of the file job's bytes the printer has acknowledged so far, in all: the bytes
+    // taken less those the destination says are still on their way. Never falls; it follows
+    // the printer after every Write and while Close waits for the printer to take the rest.
+    virtual void BytesAcknowledged(int64_t /*total*/) {}
+    // Every byte of the file job was taken; Close now waits until the printer has them.
+    virtual void WaitingForPrinter() {}
     // Lets the message loop handle what is waiting, when a round is due.
     virtual void ProcessMessages() = 0;
     virtual bool CancelRequested() const = 0;

@@ -1,5 +1,6 @@
 #include "PrintRun.h"
 
+#include "DeliveryProgress.h"
 #include "FileJob.h"
 #include "MacroJob.h"
 #include "destinations/DestinationFactory.h"
@@ -9,14 +10,35 @@
 
 namespace {
 
-void RunJob(const TJobSpec& job, TPrinterObj& destination, IJobObserver& observer) {
+void RunJob(const TJobSpec& job, TPrinterObj& destination, TDeliveryProgress& progress,
+            IJobObserver& observer) {
     if (job.IsMacro()) {
         // Converted only now, with the destination already open.
         SendMacro(destination, StrToInt(job.MacroText), &observer);
         return;
     }
-    SendFile(destination, job.FileName, observer);
+    SendFileBlocks(destination, job.FileName, progress, observer);
 }
+
+// While Close waits for the printer to take the last bytes, every slice of the wait tells the
+// observer how far the printer has come, before the hooks around it run.
+class TFollowPrinterHook {
+public:
+    explicit TFollowPrinterHook(TDeliveryProgress& progress)
+        : FProgress(progress), FOuter(SetWaitHook([this] { return Round(); })) {}
+    TFollowPrinterHook(const TFollowPrinterHook&) = delete;
+    TFollowPrinterHook& operator=(const TFollowPrinterHook&) = delete;
+    ~TFollowPrinterHook() { SetWaitHook(std::move(FOuter)); }
+
+private:
+    TWaitVerdict Round() {
+        FProgress.ReportGrowth();
+        return FOuter ? FOuter() : TWaitVerdict::Continue;
+    }
+
+    TDeliveryProgress& FProgress;
+    TWaitHook FOuter;
+};
 
 // While the destination opens or confirms delivery there is no Write after which to ask about
 // a cancel, so the question comes inside the wait, from the wait hook: when the hook in place
@@ -78,14 +100,33 @@ std::optional<TJobOutcome> RunPrint(const TJobSpec& job, std::unique_ptr<TPrinte
     CancellableStep(observer, [&] { opened = destination->Open(); });
     if (!opened)
         return std::nullopt;
+    TDeliveryProgress progress(observer, *destination);
     try {
-        RunJob(job, *destination, observer);
+        RunJob(job, *destination, progress, observer);
     } catch (...) {
         // After a failure or a cancel nothing more is waited for; the job's exception goes on.
         destination->Abort();
+        if (progress.Started())
+            observer.SetProgress(0);
         throw;
     }
-    CancellableStep(observer, [&] { destination->Close(); });
+    if (job.IsMacro()) {
+        CancellableStep(observer, [&] { destination->Close(); });
+        return destination->Outcome();
+    }
+    // The bar stays where the printer is until the printer has taken the whole file.
+    try {
+        observer.WaitingForPrinter();
+        CancellableStep(observer, [&] {
+            const TFollowPrinterHook follow(progress);
+            destination->Close();
+        });
+        progress.Report();
+    } catch (...) {
+        observer.SetProgress(0);
+        throw;
+    }
+    observer.SetProgress(0);
     return destination->Outcome();
 }
 

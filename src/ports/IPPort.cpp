@@ -196,6 +196,15 @@ void TIPPort::Abort() noexcept {
     api.CloseSocket(socket);
 }
 
+size_t TIPPort::Unacknowledged() const noexcept {
+    uint32_t outstanding = 0;
+    if (FSocket == INVALID_SOCKET || SocketApi().IoctlOutq(FSocket, outstanding) != 0)
+        outstanding = 0;
+    // After the end of the stream the system counts that end as one more byte.
+    const auto sent = static_cast<size_t>(FAccepted);
+    return FGathered.size() + std::min<size_t>(outstanding, sent);
+}
+
 bool TIPPort::EnsureOpen() {
     return FSocket != INVALID_SOCKET || Open();
 }

@@ -49,6 +49,9 @@ public:
     // INVALID_SOCKET while unconnected. The port still owns it.
     TSocket Socket() const noexcept { return FSocket; }
     size_t Gathered() const noexcept override { return FGathered.size(); }
+    // What is gathered and what the socket layer counts as not acknowledged by the printer;
+    // only what is gathered when it cannot count.
+    size_t Unacknowledged() const noexcept override;
 
     static constexpr size_t GatherSize = size_t{64} * 1024;
 

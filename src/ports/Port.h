@@ -36,6 +36,10 @@ public:
     virtual bool Flush() { return true; }
     // Bytes Write took that the port still holds: they have not gone on towards the printer.
     virtual size_t Gathered() const noexcept { return 0; }
+    // Bytes Write took that the printer has not acknowledged yet: those gathered and those on
+    // their way. Only those gathered when the port cannot count the rest (a device, a system
+    // that cannot tell): the bytes handed on then count as the printer's.
+    virtual size_t Unacknowledged() const noexcept { return Gathered(); }
     virtual void Close() = 0;
     virtual void Abort() noexcept = 0;
     // What the printer reported while the last Write waited, when the user gave that wait up

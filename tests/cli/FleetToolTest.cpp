@@ -173,7 +173,7 @@ TEST(FleetTool, JsonLinesForScriptsAndDestinationsFromAFile) {
     for (const uint16_t port : {one.Port(), two.Port()}) {
         const std::string line =
             LineWith(run.Out, {"\"destination\":\"" + LoopbackAt(port) + "\""});
-        EXPECT_EQ(line.rfind("{\"time\":\"", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("{\"version\":1,\"time\":\"", 0), 0u) << line;
         EXPECT_EQ(line.back(), '}') << line;
         EXPECT_NE(line.find("a \\\"quoted\\\".prn\""), std::string::npos) << line;
         EXPECT_NE(line.find("\"grade\":\"delivered\",\"sent\":true"), std::string::npos) << line;
@@ -267,7 +267,7 @@ TEST(FleetTool, ConcurrentRunsAppendWholeLinesToOneJournal) {
     const std::vector<std::string> lines = Lines(ReadWholeFile(journal));
     ASSERT_EQ(lines.size(), 24u);
     for (const std::string& line : lines) {
-        EXPECT_EQ(line.rfind("{\"time\":", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("{\"version\":1,\"time\":", 0), 0u) << line;
         EXPECT_EQ(line.substr(line.size() - 15), ",\"job_id\":null}") << line;
         EXPECT_NE(line.find("\"grade\":\"delivered\""), std::string::npos) << line;
     }

@@ -305,6 +305,7 @@ TEST(SendArguments, ProgressTextFitsTheWidthDroppingTheLeastNeededFirst) {
         double Rate;
         size_t Width;
         std::string Text;
+        bool Waiting = false;
     } cases[] = {
         {"a.prn", 512, 2048, -1, 39, "a.prn  512 B of 2.0 KiB  25%"},
         {"a.prn", 1536, 2048, 1024, 39, "a.prn  1.5 KiB of 2.0 KiB  75%"}, // 41 with the rate
@@ -319,9 +320,16 @@ TEST(SendArguments, ProgressTextFitsTheWidthDroppingTheLeastNeededFirst) {
         {"standard input", 0, 0, -1, 39, "standard input  0 B of 0 B  100%"},
         {"standard input", 70000, -1, 35000, 12, "68.4 KiB"},
         {"", 70000, -1, -1, 39, "68.4 KiB"},
+        // Every byte taken, the printer still reading: said before the rate and the total.
+        {"a.prn", 1536, 2048, 1024, 79,
+         "a.prn  1.5 KiB of 2.0 KiB  75%  1.0 KiB/s  waiting for the printer", true},
+        {"a.prn", 1536, 2048, 1024, 60, "a.prn  1.5 KiB of 2.0 KiB  75%  waiting for the printer",
+         true},
+        {"a.prn", 1536, 2048, 1024, 45, "a.prn  1.5 KiB  75%  waiting for the printer", true},
+        {"a.prn", 1536, 2048, 1024, 39, "a.prn  1.5 KiB of 2.0 KiB  75%", true},
     };
     for (const auto& c : cases) {
-        const std::string text = ProgressText(c.Label, c.Done, c.Size, c.Rate, c.Width);
+        const std::string text = ProgressText(c.Label, c.Done, c.Size, c.Rate, c.Width, c.Waiting);
         EXPECT_EQ(text, c.Text) << c.Label << " " << c.Done << " at " << c.Width;
         EXPECT_LE(text.size(), c.Width) << text;
     }
@@ -355,6 +363,32 @@ TEST(SendArguments, ProgressLineRedrawsOnNewsAndLeavesNothingBehind) {
         EXPECT_EQ(Written(terminal), enabled ? expected : "");
         std::fclose(terminal);
     }
+}
+
+// The system's buffers take a small file at once; the line follows what the printer acknowledged
+// and says what the job waits for.
+TEST(SendArguments, ProgressLineCountsWhatThePrinterAcknowledged) {
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    TProgressLine::TClock::time_point now{};
+    {
+        TProgressLine line(terminal, true, 80, [&now] { return now; });
+        line.Start("a.prn", 2048);
+        line.Add(2048);
+        line.Acknowledge(0);
+        line.WaitForPrinter();
+        line.Show();
+        now += std::chrono::seconds(1);
+        line.Acknowledge(1024);
+        line.Show();
+        line.Erase();
+    }
+    const std::string expected = "\ra.prn  0 B of 2.0 KiB  0%  waiting for the printer"
+                                 "\ra.prn  1.0 KiB of 2.0 KiB  50%  1.0 KiB/s  waiting for the "
+                                 "printer\r" +
+                                 std::string(66, ' ') + "\r";
+    EXPECT_EQ(Written(terminal), expected);
+    std::fclose(terminal);
 }
 
 } // namespace

@@ -238,6 +238,31 @@ TEST(SendPjl, StatusPrintsWhatThePrinterAnswered) {
     }
 }
 
+// --status --json: the same answer as one JSON object, with the exit statuses of the text.
+TEST(SendPjl, StatusAsJsonIsOneObject) {
+    const struct {
+        const char* State;
+        int Status;
+        std::string Fields; // after the destination
+    } cases[] = {
+        {"ready", 0,
+         "\"kind\":\"pjl\",\"state\":\"ready\",\"code\":10001,\"display\":\"READY\","
+         "\"online\":true,\"model\":\"Kestrolyn Capture Printer\",\"needs_attention\":false}\n"},
+        {"paper-out", 8,
+         "\"kind\":\"pjl\",\"state\":\"paper out\",\"code\":41302,\"display\":\"LOAD TRAY "
+         "2\",\"online\":false,\"model\":\"Kestrolyn Capture "
+         "Printer\",\"needs_attention\":true}\n"},
+    };
+    for (const auto& c : cases) {
+        TCapturePrinter printer(AnsweringPjl(c.State));
+        const TProgramRun run = SendQuickly({"--status", "--json", LoopbackAt(printer)});
+        EXPECT_EQ(run.Status, c.Status) << c.State << ": " << run.Err;
+        EXPECT_EQ(run.Out,
+                  "{\"version\":1,\"destination\":\"" + LoopbackAt(printer) + "\"," + c.Fields)
+            << c.State;
+    }
+}
+
 // A printer that keeps sending junk: the waits for its answer end at their bound, and Ctrl-C
 // ends them at once (the flood itself goes on for twenty seconds).
 TEST(SendPjl, AFloodOfJunkEndsTheWaitsAtTheirBoundAndOnInterrupt) {

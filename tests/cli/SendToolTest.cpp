@@ -78,18 +78,27 @@ TEST(SendTool, DevicesTakeTheBytesByTheirNames) {
 TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
     TTempDir dir;
     const std::string b = PatternBytes(3000, 2);
+    // No scheduler, so no default printer to take the two FILEs instead.
+    const std::string scheduler = dir.Path("no-scheduler.sock");
     const struct {
         std::string Destination; // $ stands for the path of c.prn
+        bool StandardInput;      // the second operand: standard input rather than b.prn
         int Status;
         std::string Err;
         bool Overwritten;
     } cases[] = {
-        {"$", 2,
+        // A later operand that is no regular file keeps the first one a DESTINATION.
+        {"$", true, 2,
          "kestrolyn-send: DESTINATION '$' is an existing file, not a printer (to write into it, "
          "give it as 'file:$')\nTry 'kestrolyn-send --help' for more information.\n",
          false},
-        {"file:$", 0, "", true},
-        {"/dev/null", 0, "", false}, // a character device stays a device
+        // Two FILEs go to the default printer, which a scheduler out of reach cannot name.
+        {"$", false, 4,
+         "kestrolyn-send: Error GetDefaultPrinter. The print scheduler cannot be reached at " +
+             scheduler + " (1722)\n",
+         false},
+        {"file:$", false, 0, "", true},
+        {"/dev/null", false, 0, "", false}, // a character device stays a device
     };
     for (const auto& c : cases) {
         const std::string cPath = dir.Write("c.prn", PatternBytes(5000, 1));
@@ -99,10 +108,8 @@ TEST(SendTool, ExistingRegularFileAsDestinationIsRefusedUnlessWrittenAsFile) {
                 text.replace(at, 1, cPath);
             return text;
         };
-        // No scheduler, so no default printer to take the two FILEs instead.
-        const TProgramRun run =
-            RunSend({withPath(c.Destination), bPath},
-                    {"CUPS_SERVER=" + dir.Path("no-scheduler.sock"), "HOME=" + dir.Path("home")});
+        const TProgramRun run = RunSend({withPath(c.Destination), c.StandardInput ? "-" : bPath},
+                                        {"CUPS_SERVER=" + scheduler, "HOME=" + dir.Path("home")});
         EXPECT_EQ(run.Status, c.Status) << c.Destination << ": " << run.Err;
         EXPECT_EQ(run.Err, withPath(c.Err)) << c.Destination;
         EXPECT_TRUE(ReadWholeFile(cPath) == (c.Overwritten ? b : PatternBytes(5000, 1)))

@@ -257,8 +257,7 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     const std::string home = "HOME=" + FDir.Path("home");
     const TProgramRun none = SendThrough({"spooler:", FFile}, cupsd.Socket(), {home});
     EXPECT_EQ(none.Status, 4);
-    EXPECT_EQ(none.Err, "kestrolyn-send: Error GetDefaultPrinter. No default printer is set "
-                        "(1801)\n");
+    EXPECT_EQ(none.Err, "kestrolyn-send: Error GetDefaultPrinter. No default destination (1801)\n");
     EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
 
     ASSERT_TRUE(cupsd.SetDefault("Office"));
@@ -271,6 +270,14 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
     EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
     const TProgramRun status = SendThrough({"--status", "spooler:"}, cupsd.Socket(), {home});
     EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
+    const TProgramRun json =
+        SendThrough({"--status", "--json", "spooler:"}, cupsd.Socket(), {home});
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(
+        json.Out,
+        "{\"version\":1,\"destination\":\"spooler:Office\",\"kind\":\"spooler\","
+        "\"printer\":\"Office\",\"state\":\"idle\",\"accepting_jobs\":true,"
+        "\"reasons\":[],\"message\":null,\"needs_attention\":false,\"attention_reasons\":[]}\n");
 }
 
 TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
@@ -280,13 +287,32 @@ TEST_F(SpoolerProof, FilesWithoutADestinationGoToTheUsersDefaultPrinter) {
     ASSERT_TRUE(cupsd.AddRawQueue("Lab", FPrinter.Port()));
     const std::string second = FDir.Write("b.prn", PatternBytes(100, 2));
     const std::string home = "HOME=" + FDir.Path("home");
-    // No default: the first FILE is a DESTINATION refused, as it always was.
-    const TProgramRun none = SendThrough({FFile, second}, cupsd.Socket(), {home});
-    EXPECT_EQ(none.Status, 2);
-    EXPECT_EQ(none.Err, "kestrolyn-send: DESTINATION '" + FFile +
-                            "' is an existing file, not a printer (to write into it, give it as "
-                            "'file:" +
-                            FFile + "')\nTry 'kestrolyn-send --help' for more information.\n");
+    // No default, or a variable that names a printer the scheduler does not know: said as lp
+    // says it, and nothing is sent or written.
+    const struct {
+        std::string Variable;
+        int Status;
+        std::string Err;
+    } faults[] = {
+        {"", 2,
+         "kestrolyn-send: No default destination (to write into '" + FFile +
+             "', give it as 'file:" + FFile +
+             "')\nTry 'kestrolyn-send --help' for more information.\n"},
+        {"PRINTER=Nowhere", 4,
+         "kestrolyn-send: Error GetDefaultPrinter. The PRINTER variable names Nowhere, which the "
+         "print scheduler does not know (1801)\n"},
+        {"LPDEST=Nowhere", 4,
+         "kestrolyn-send: Error GetDefaultPrinter. The LPDEST variable names Nowhere, which the "
+         "print scheduler does not know (1801)\n"},
+    };
+    for (const auto& f : faults) {
+        std::vector<std::string> environment = {home};
+        if (!f.Variable.empty())
+            environment.push_back(f.Variable);
+        const TProgramRun none = SendThrough({FFile, second}, cupsd.Socket(), environment);
+        EXPECT_EQ(none.Status, f.Status) << f.Variable;
+        EXPECT_EQ(none.Err, f.Err) << f.Variable;
+    }
     EXPECT_EQ(cupsd.JobCount("Office") + cupsd.JobCount("Lab"), 0);
     EXPECT_EQ(ReadWholeFile(FFile), PatternBytes(3000, 7));
 

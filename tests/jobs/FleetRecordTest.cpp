@@ -63,11 +63,12 @@ TEST(FleetRecord, ResultLineNamesEveryField) {
     result.Bytes = 40;
     result.Sha256 = "ab";
     result.Time = std::chrono::milliseconds(1500);
-    EXPECT_EQ(FleetResultJson(result),
-              "{\"time\":\"1970-01-01T00:00:00.000Z\",\"destination\":\"IP:192.0.2.10\","
-              "\"file\":null,\"macro\":\"5\",\"size\":null,\"bytes\":40,\"sha256\":\"ab\","
-              "\"grade\":\"printed\",\"sent\":true,\"seconds\":1.500,\"error\":null,"
-              "\"detail\":null,\"pages\":2,\"job_id\":null}");
+    EXPECT_EQ(
+        FleetResultJson(result),
+        "{\"version\":1,\"time\":\"1970-01-01T00:00:00.000Z\",\"destination\":\"IP:192.0.2.10\","
+        "\"file\":null,\"macro\":\"5\",\"size\":null,\"bytes\":40,\"sha256\":\"ab\","
+        "\"grade\":\"printed\",\"sent\":true,\"seconds\":1.500,\"error\":null,"
+        "\"detail\":null,\"pages\":2,\"job_id\":null}");
 }
 
 TFleetResult JournalResult(const std::string& fileName) {

@@ -253,6 +253,8 @@ TEST(Fleet, CancelEndsEveryConnectionAndReportsEachPrinter) {
         const TFleetResult& second = results[p * 2 + 1];
         EXPECT_FALSE(second.Started);
         EXPECT_EQ(second.Error, "Canceled by user; not sent");
+        EXPECT_EQ(second.Size, 5); // what it would have sent
+        EXPECT_EQ(first.Size, int64_t{32} << 20);
         EXPECT_EQ(printers[p]->ConnectionCount(), 1u);
         EXPECT_TRUE(printers[p]->EndedByReset(0)) << p << ": a cut job must not end in order";
     }

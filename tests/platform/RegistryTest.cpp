@@ -5,8 +5,10 @@
 #include "support/PermissionBits.h"
 #include "support/ScopedEnv.h"
 #include "support/TempRegistry.h"
+#include "support/Watchdog.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -48,6 +50,33 @@ TEST(Registry, StoreThatIsNotOursIsNeverOpenedNorTouched) {
                                                                            : ReadWholeFile(parent);
         EXPECT_EQ(before, after) << c.What;
     }
+}
+
+// A FIFO at the store's path would hold an open for reading until a writer came, and the window
+// would never appear: what is not a regular file is refused unopened, a key that cannot be opened.
+TEST(Registry, StoreThatIsNoRegularFileIsRefusedUnopened) {
+    TTempRegistry store;
+    const std::string fifo = store.Dir().Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = store.Dir().Path("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+        const TScopedEnv storePath("KESTROLYN_REGISTRY", path);
+        // Should the store open the FIFO, a writer of our own lets the open end and the test fail.
+        TWatchdog watchdog(std::chrono::seconds(5), [&fifo] {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        });
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(Key, false)) << path;
+        EXPECT_FALSE(registry.OpenKey(Key, true)) << path;
+        EXPECT_FALSE(watchdog.Fired()) << path;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 int ModeOf(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -77,6 +78,28 @@ TEST(IPPortGather, FlushAndReadSendWhatIsGatheredFirst) {
         port.Abort();
         ::close(peer);
     }
+}
+
+// What the printer has not acknowledged: the gathered bytes, then those on their way until the
+// peer's system has them. Progress is the bytes taken less these.
+TEST(IPPortGather, UnacknowledgedCountsTheGatheredBytesAndThoseOnTheirWay) {
+    TLoopbackListener listener;
+    TIPPort port(Loopback(listener.Port()));
+    EXPECT_EQ(port.Unacknowledged(), 0u); // not connected
+    WriteAll(port, PatternBytes(1000));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(port.Unacknowledged(), 1000u); // all still gathered
+    ASSERT_TRUE(port.Flush());
+    EXPECT_EQ(port.Gathered(), 0u);
+    EXPECT_LE(port.Unacknowledged(), 1000u);
+    // The peer's system acknowledges what reaches its buffer, read or not.
+    for (int i = 0; i < 5000 && port.Unacknowledged() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(port.Unacknowledged(), 0u);
+    EXPECT_EQ(ReadAtLeast(peer, 1000), PatternBytes(1000));
+    port.Abort();
+    ::close(peer);
 }
 
 // Wherever the gathered bytes are sent, a failure is the failed send's error, never lost; at

@@ -269,6 +269,9 @@ public:
         TForwardingDestination::Write(buffer, count, done);
         ++FWrites;
     }
+    // The rounds are looked at here, not the printer: every byte taken counts as acknowledged,
+    // so that the bar's progress is the blocks written (the port gathers them all otherwise).
+    size_t Unacknowledged() const noexcept override { return 0; }
 
 private:
     int& FWrites;

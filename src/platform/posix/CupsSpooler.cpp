@@ -404,6 +404,13 @@ bool TCupsSpoolerApi::GetDefaultPrinterA(std::string& name) {
         return SetLastError(ERROR_OPERATION_ABORTED, SystemTextForCode(ERROR_OPERATION_ABORTED));
     }
     const TFoundDefault& found = *outcome.Result;
+    if (!found.Name && found.Why.empty()) {
+        // The library says "not found" also when it never reached the scheduler: a default
+        // that is missing and one that could not be asked for are told apart here.
+        TSpoolerFailure failure;
+        if (!TSchedulerConnection::Open(std::min(FBounds.Connect, FBounds.PrinterList), failure))
+            return SetLastError(failure);
+    }
     if (!found.Name)
         return SetLastError(found.Why.empty() ? uint32_t{ERROR_INVALID_PRINTER_NAME}
                                               : uint32_t{RPC_S_SERVER_UNAVAILABLE},

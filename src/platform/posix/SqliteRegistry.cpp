@@ -139,6 +139,13 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Only a regular file can be a store. Opening anything else could wait for good (a FIFO waits
+// for its writer) or reach a device, so it is refused by its type before it is opened.
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool HasStoreTables(sqlite3* db) {
     TStatement query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                          "('reg_keys', 'reg_values')");
@@ -165,8 +172,9 @@ struct TStore {
 
 // Opens the store: read-only for loading, so that a store this user may only read still gives
 // its lists; read-write with create for storing. A file that exists but is not a store is never
-// written to. Symbolic links are followed, in the folders and for the file: a configuration
-// folder kept elsewhere and linked into place is common.
+// written to, and one that is not a regular file is not opened at all. Symbolic links are followed,
+// in the folders and for the file: a configuration folder kept elsewhere and linked into place is
+// common.
 std::unique_ptr<TStore> OpenStore(bool create, int32_t& error) {
     const std::string path = RegistryStorePath();
     const bool existed = FileExists(path);
@@ -175,6 +183,9 @@ std::unique_ptr<TStore> OpenStore(bool create, int32_t& error) {
     if (!existed && !create)
         return nullptr;
     error = ERROR_CANTOPEN;
+    // A FIFO, a device or a folder at the store's path: a store that cannot be opened.
+    if (existed && !IsRegularFile(path))
+        return nullptr;
     if (!existed) {
         // The store's own folder, and those above it, as a fresh account may lack them.
         const auto slash = path.rfind('/');
