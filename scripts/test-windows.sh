@@ -28,7 +28,8 @@ build() {
     cmake --build "$dir" -j "$(nproc)"
 }
 run_tests() {
-    (cd "$dir" && ctest --output-on-failure --timeout 900)
+    # The window's tests need an X display: make test-win32ui runs them.
+    (cd "$dir" && ctest --output-on-failure --timeout 900 -LE win32ui)
 }
 total=$SECONDS
 if [[ ${1:-} != tests ]]; then
