@@ -1,7 +1,9 @@
 #include "FileNameEdit.h"
 
 #include "ControlIds.h"
+#include "WindowCasts.h"
 
+#include <cmath>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <vector>
@@ -19,7 +21,7 @@ constexpr int DropDownCount = 11;
 constexpr DWORD NameCapacity = 32768;
 
 int Scale(int pixels, double scale) {
-    return static_cast<int>(pixels * scale + 0.5);
+    return static_cast<int>(std::lround(pixels * scale));
 }
 
 std::string WindowText(HWND window) {
@@ -62,32 +64,30 @@ void TFileNameEdit::RegisterClass(HINSTANCE instance) {
     type.lpfnWndProc = PanelProc;
     type.hInstance = instance;
     type.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    type.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     type.lpszClassName = PanelClass;
     ::RegisterClassExA(&type);
 }
 
 TFileNameEdit::TFileNameEdit(HWND parent, int id, RECT place, double scale, HFONT font)
     : FScale(scale) {
-    auto* instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(parent, GWLP_HINSTANCE));
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
     // A container whose children the keyboard reaches; the panel itself is no tab stop.
     FPanel = ::CreateWindowExA(WS_EX_CONTROLPARENT, PanelClass, "FileToPrint",
                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, place.left, place.top,
                                place.right - place.left, place.bottom - place.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+                               ChildId(id), instance, this);
     // The height given covers the open list too.
     FCombo = ::CreateWindowExA(
         0, WC_COMBOBOXA, "",
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0, 0,
-        Scale(PanelHeight * 10, scale), FPanel,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdFileToPrintCombo)), instance, nullptr);
+        Scale(PanelHeight * 10, scale), FPanel, ChildId(IdFileToPrintCombo), instance, nullptr);
     ::SendMessageA(FCombo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ::SendMessageA(FCombo, CB_SETMINVISIBLE, DropDownCount, 0);
     // Owner-drawn: the picture's second image while disabled. Never a tab stop.
     FButton = ::CreateWindowExA(0, WC_BUTTONA, "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0,
                                 Scale(ButtonWidth, scale), Scale(ButtonHeight, scale), FPanel,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdFileToPrintButton)),
-                                instance, nullptr);
+                                ChildId(IdFileToPrintButton), instance, nullptr);
     // Without the picture the button still browses.
     FGlyph = LoadGlyph(instance);
     Layout();
@@ -159,12 +159,9 @@ void TFileNameEdit::Browse() {
 }
 
 LRESULT CALLBACK TFileNameEdit::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TFileNameEdit*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE)
+        KeepWindowObject(window, lParam);
+    auto* self = WindowObject<TFileNameEdit>(window);
     if (self == nullptr || self->FCombo == nullptr)
         return ::DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
@@ -172,7 +169,7 @@ LRESULT CALLBACK TFileNameEdit::PanelProc(HWND window, UINT message, WPARAM wPar
         self->Layout();
         return 0;
     case WM_DRAWITEM:
-        self->DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        self->DrawButton(*FromParam<const DRAWITEMSTRUCT>(lParam));
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IdFileToPrintButton && HIWORD(wParam) == BN_CLICKED) {

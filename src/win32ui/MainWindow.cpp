@@ -2,6 +2,7 @@
 
 #include "ControlIds.h"
 #include "DroppedFiles.h"
+#include "WindowCasts.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -29,7 +30,7 @@ void TMainWindow::RegisterClasses(HINSTANCE instance) {
     type.cbSize = sizeof type;
     type.hInstance = instance;
     type.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    type.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     type.lpfnWndProc = WindowProc;
     type.lpszClassName = MainWindowClass;
     type.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(1));
@@ -181,12 +182,9 @@ void TMainWindow::SelectPage(TPageControl& control, int index) {
 }
 
 LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TMainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE)
+        KeepWindowObject(window, lParam);
+    auto* self = WindowObject<TMainWindow>(window);
     if (self == nullptr || self->FWindow != window)
         return ::DefWindowProcA(window, message, wParam, lParam);
     return self->Handle(message, wParam, lParam);
@@ -210,7 +208,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_NOTIFY:
-        OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        OnNotify(*FromParam<const NMHDR>(lParam));
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -232,7 +230,7 @@ LRESULT TMainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         RunHandler([this] { FLogic.FillPrinterList(); });
         return 0;
     case WM_DROPFILES: {
-        TDroppedFiles drop(reinterpret_cast<HDROP>(wParam));
+        TDroppedFiles drop(DropFromParam(wParam));
         RunHandler([&] { FLogic.WMDropFiles(drop); });
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "ControlIds.h"
 #include "MainWindow.h"
 #include "Resources.h"
+#include "WindowCasts.h"
 
 #include "Version.h"
 
@@ -57,8 +58,8 @@ HWND TMainWindow::NewControl(HWND parent, const char* type, const char* caption,
                              int id, RECT design) {
     HWND control = ::CreateWindowExA(
         0, type, caption, WS_CHILD | WS_VISIBLE | style, Scaled(design.left), Scaled(design.top),
-        Scaled(design.right - design.left), Scaled(design.bottom - design.top), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), FInstance, nullptr);
+        Scaled(design.right - design.left), Scaled(design.bottom - design.top), parent, ChildId(id),
+        FInstance, nullptr);
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
     return control;
 }
@@ -76,10 +77,10 @@ HWND TMainWindow::NewPage(TPageControl& control, const char* caption, int id, bo
     }
     ::SendMessageA(control.Tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     // A container whose children the keyboard reaches; shown while its tab is the active one.
-    HWND page = ::CreateWindowExA(
-        WS_EX_CONTROLPARENT, "KestrolynPage", caption, WS_CHILD | WS_CLIPCHILDREN, area.left,
-        area.top, area.right - area.left, area.bottom - area.top, control.Tabs,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), FInstance, nullptr);
+    HWND page =
+        ::CreateWindowExA(WS_EX_CONTROLPARENT, "KestrolynPage", caption, WS_CHILD | WS_CLIPCHILDREN,
+                          area.left, area.top, area.right - area.left, area.bottom - area.top,
+                          control.Tabs, ChildId(id), FInstance, nullptr);
     control.Pages.push_back(page);
     return page;
 }
