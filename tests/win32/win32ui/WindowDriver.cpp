@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <cstring>
+#include <shlobj.h>
 #include <thread>
 
 namespace {
@@ -16,7 +18,7 @@ struct TBoxSearch {
 };
 
 BOOL CALLBACK FindBox(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<TBoxSearch*>(data);
+    auto* search = reinterpret_cast<TBoxSearch*>(data); // NOLINT(performance-no-int-to-ptr)
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     char type[32] = {};
@@ -29,7 +31,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
 }
 
 BOOL CALLBACK CollectStatics(HWND child, LPARAM data) {
-    auto* text = reinterpret_cast<std::string*>(data);
+    auto* text = reinterpret_cast<std::string*>(data); // NOLINT(performance-no-int-to-ptr)
     char type[32] = {};
     ::GetClassNameA(child, type, sizeof type);
     if (::lstrcmpiA(type, "Static") == 0) {
@@ -46,7 +48,7 @@ struct TChildSearch {
 };
 
 BOOL CALLBACK FindChild(HWND child, LPARAM data) {
-    auto* search = reinterpret_cast<TChildSearch*>(data);
+    auto* search = reinterpret_cast<TChildSearch*>(data); // NOLINT(performance-no-int-to-ptr)
     if (::GetDlgCtrlID(child) == search->Id) {
         search->Found = child;
         return FALSE;
@@ -149,6 +151,24 @@ std::string TRunningWindow::BoxText(HWND box) {
 void TRunningWindow::Answer(HWND box, int button) {
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
+}
+
+bool TRunningWindow::DropFiles(const std::vector<std::string>& names) const {
+    std::string block(sizeof(DROPFILES), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.fWide = FALSE;
+    std::memcpy(block.data(), &header, sizeof header);
+    for (const std::string& name : names)
+        block += name + '\0';
+    block += '\0';
+    void* remote = ::VirtualAllocEx(FProcess.hProcess, nullptr, block.size(),
+                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T done = 0;
+    if (remote == nullptr ||
+        !::WriteProcessMemory(FProcess.hProcess, remote, block.data(), block.size(), &done))
+        return false;
+    return ::PostMessageA(FWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
 }
 
 std::vector<std::string> TRunningWindow::TabTexts(HWND tabs) const {

@@ -35,6 +35,11 @@ public:
     // Presses a box's button: IDOK, IDYES or IDNO.
     static void Answer(HWND box, int button);
 
+    // Drops the files on the window as the shell would: a DROPFILES block of the names in the
+    // program's memory, handed over in WM_DROPFILES. (Wine takes a fixed block for the global
+    // memory handle that the shell would allocate; only Windows' shell makes a real one.)
+    bool DropFiles(const std::vector<std::string>& names) const;
+
     // The texts of a tab control's tabs (read in the program's memory).
     std::vector<std::string> TabTexts(HWND tabs) const;
 

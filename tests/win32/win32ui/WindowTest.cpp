@@ -292,6 +292,28 @@ TEST_F(WindowTest, StartupArgumentsPrintTheFilesAndClose) {
     EXPECT_EQ(FStage.Job(printer, 1), second);
 }
 
+TEST_F(WindowTest, DroppedFilesArePrintedOneByOne) {
+    const TStage::TPrinter printer = FStage.StartPrinter();
+    ASSERT_EQ(FStage.Problem(), "");
+    const std::string first = Pattern(2500);
+    const std::string second = "dropped second\f";
+    const std::string firstName = FTemp.Write("drop1.prn", first);
+    const std::string secondName = FTemp.Write("drop2.prn", second);
+    TRunningWindow window("-IP 127.0.0.1:" + std::to_string(printer.Port));
+    ASSERT_NE(window.Window(), nullptr);
+    // The window takes drops once its start-up is done: the address is set then.
+    ASSERT_TRUE(WaitUntil([&] { return !WindowText(window.Control(IdIpPortName)).empty(); }));
+    ASSERT_TRUE(window.DropFiles({firstName, secondName}));
+    ASSERT_EQ(FStage.WaitForJobs(printer, 2), 2u);
+    EXPECT_EQ(FStage.Job(printer, 0), first);
+    EXPECT_EQ(FStage.Job(printer, 1), second);
+    // The last name stays in the file name; a drop shows no "Printing Done".
+    EXPECT_TRUE(
+        WaitUntil([&] { return WindowText(window.Control(IdFileToPrintCombo)) == secondName; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window.Control(IdPrintBtn)) != 0; }));
+    EXPECT_EQ(window.Box(), nullptr);
+}
+
 TEST_F(WindowTest, AnAddressArgumentShowsTheIpPage) {
     TRunningWindow window("-IP 192.0.2.10:9101");
     ASSERT_NE(window.Window(), nullptr);
