@@ -70,6 +70,7 @@ private:
     int Scaled(int pixels) const;
     HWND NewControl(HWND parent, const char* type, const char* caption, DWORD style, int id,
                     RECT design);
+    HWND NewLabel(HWND parent, const char* caption, int id, RECT design);
     HWND NewPage(TPageControl& control, const char* caption, int id, bool tabShown);
     void SelectPage(TPageControl& control, int index);
     HWND RecentBox(TRecentList list) const;

@@ -8,6 +8,7 @@
 
 #include "Version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <commctrl.h>
 #include <string>
@@ -64,6 +65,23 @@ HWND TMainWindow::NewControl(HWND parent, const char* type, const char* caption,
     return control;
 }
 
+HWND TMainWindow::NewLabel(HWND parent, const char* caption, int id, RECT design) {
+    HWND label = NewControl(parent, WC_STATICA, caption, SS_LEFT, id, design);
+    // Sized to its text, as wide as the description says or wider: never clipped, whatever
+    // font the system gives for the window's.
+    RECT text{};
+    if (HDC context = ::GetDC(label)) {
+        HGDIOBJ previous = ::SelectObject(context, FFont);
+        ::DrawTextA(context, caption, -1, &text, DT_CALCRECT | DT_SINGLELINE);
+        ::SelectObject(context, previous);
+        ::ReleaseDC(label, context);
+    }
+    const int width = std::max(Scaled(design.right - design.left), static_cast<int>(text.right));
+    const int height = std::max(Scaled(design.bottom - design.top), static_cast<int>(text.bottom));
+    ::SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return label;
+}
+
 HWND TMainWindow::NewPage(TPageControl& control, const char* caption, int id, bool tabShown) {
     RECT area{};
     ::GetClientRect(control.Tabs, &area);
@@ -77,10 +95,11 @@ HWND TMainWindow::NewPage(TPageControl& control, const char* caption, int id, bo
     }
     ::SendMessageA(control.Tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     // A container whose children the keyboard reaches; shown while its tab is the active one.
+    // It erases under its children too: a group box draws its frame only.
     HWND page =
-        ::CreateWindowExA(WS_EX_CONTROLPARENT, "KestrolynPage", caption, WS_CHILD | WS_CLIPCHILDREN,
-                          area.left, area.top, area.right - area.left, area.bottom - area.top,
-                          control.Tabs, ChildId(id), FInstance, nullptr);
+        ::CreateWindowExA(WS_EX_CONTROLPARENT, "KestrolynPage", caption, WS_CHILD, area.left,
+                          area.top, area.right - area.left, area.bottom - area.top, control.Tabs,
+                          ChildId(id), FInstance, nullptr);
     control.Pages.push_back(page);
     return page;
 }
@@ -109,10 +128,8 @@ void TMainWindow::BuildFromDescription() {
     JobSelectPageControl.Tabs = NewControl(FWindow, WC_TABCONTROLA, "", TabStyle,
                                            IdJobSelectPageControl, Design(16, 16, 553, 113));
     HWND printFile = NewPage(JobSelectPageControl, "Print a File", IdPrintFile, true);
-    NewControl(printFile, WC_STATICA, "Select &File to print", SS_LEFT, IdLabel1,
-               Design(8, 20, 105, 16));
-    NewControl(printFile, WC_STATICA, "Progress", SS_LEFT | SS_NOPREFIX, IdLabel5,
-               Design(8, 50, 55, 16));
+    NewLabel(printFile, "Select &File to print", IdLabel1, Design(8, 20, 105, 16));
+    NewLabel(printFile, "Progress", IdLabel5, Design(8, 50, 55, 16));
     const RECT fileArea = Design(152, 16, 377, 25);
     FileToPrint = std::make_unique<TFileNameEdit>(
         printFile, IdFileToPrint,
@@ -125,8 +142,7 @@ void TMainWindow::BuildFromDescription() {
     ::SendMessageA(ProgressBar1, PBM_SETRANGE32, 0, 100);
     ::SendMessageA(ProgressBar1, PBM_SETPOS, 0, 0);
     HWND invokeMacro = NewPage(JobSelectPageControl, "Invoke a Macro", IdInvokeMacro, true);
-    NewControl(invokeMacro, WC_STATICA, "&Macro to print", SS_LEFT, IdLabel3,
-               Design(8, 44, 80, 16));
+    NewLabel(invokeMacro, "&Macro to print", IdLabel3, Design(8, 44, 80, 16));
     MacroToInvoke = NewControl(invokeMacro, WC_COMBOBOXA, "", ComboStyle, IdMacroToInvoke,
                                Design(152, 40, 97, ComboListHeight));
 
@@ -135,23 +151,24 @@ void TMainWindow::BuildFromDescription() {
                    Design(16, 152, 553, 81));
     HWND windowsPrinter =
         NewPage(PrinterSelectPageControl, "Windows Printer", IdWindowsPrinter, true);
-    NewControl(windowsPrinter, WC_STATICA, "Select &Printer", SS_LEFT, IdLabel2,
-               Design(8, 20, 79, 16));
+    NewLabel(windowsPrinter, "Select &Printer", IdLabel2, Design(8, 20, 79, 16));
     WindowsPrinterComboBox =
         NewControl(windowsPrinter, WC_COMBOBOXA, "", ComboStyle, IdWindowsPrinterComboBox,
                    Design(152, 16, 377, ComboListHeight));
     HWND lptPrinter = NewPage(PrinterSelectPageControl, "LPT Printer", IdLptPrinter, true);
-    // The radio group: a frame without a caption and its two items in two columns.
-    NewControl(lptPrinter, WC_BUTTONA, "", BS_GROUPBOX, IdLptSelect, Design(8, 0, 193, 49));
+    // The radio group: a frame without a caption and its two items in two columns. The items
+    // come first, above the frame, which draws around them (the keyboard's order is the
+    // window's own, not the order of the windows).
     LptSelect1 =
         NewControl(lptPrinter, WC_BUTTONA, "LPT&1", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
-                   IdLptSelect1, Design(16, 18, 88, 20));
+                   IdLptSelect1, Design(16, 18, 80, 20));
     LptSelect2 = NewControl(lptPrinter, WC_BUTTONA, "LPT&2", BS_AUTORADIOBUTTON, IdLptSelect2,
-                            Design(108, 18, 88, 20));
+                            Design(108, 18, 80, 20));
+    NewControl(lptPrinter, WC_BUTTONA, "", WS_CLIPSIBLINGS | BS_GROUPBOX, IdLptSelect,
+               Design(8, 0, 193, 49));
     ::SendMessageA(LptSelect1, BM_SETCHECK, BST_CHECKED, 0);
     HWND ipPrinter = NewPage(PrinterSelectPageControl, "IP Printer", IdIpPrinter, true);
-    NewControl(ipPrinter, WC_STATICA, "Select &IP to print to", SS_LEFT, IdLabel4,
-               Design(8, 20, 109, 16));
+    NewLabel(ipPrinter, "Select &IP to print to", IdLabel4, Design(8, 20, 109, 16));
     IpPortName = NewControl(ipPrinter, WC_COMBOBOXA, "", ComboStyle, IdIpPortName,
                             Design(152, 16, 145, ComboListHeight));
     // "Many Printers": a page without a tab, never shown.

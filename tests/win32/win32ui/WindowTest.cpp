@@ -96,6 +96,8 @@ struct TPlaceCase {
     int Id;
     const char* Caption;
     int Left, Top, Width, Height;
+    // A label is as wide and high as the description says, or wider where its text needs it.
+    bool AtLeast = false;
 };
 
 TEST_F(WindowTest, ShowsEveryControlInPlaceWithItsCaption) {
@@ -118,16 +120,16 @@ TEST_F(WindowTest, ShowsEveryControlInPlaceWithItsCaption) {
         {IdCancelBtn, "&Cancel", 584, 112, 75, 25},
         {IdJobSelectPageControl, "", 16, 16, 553, 113},
         {IdPrinterSelectPageControl, "", 16, 152, 553, 81},
-        {IdLabel1, "Select &File to print", 8, 20, 105, 16},
-        {IdLabel5, "Progress", 8, 50, 55, 16},
+        {IdLabel1, "Select &File to print", 8, 20, 105, 16, true},
+        {IdLabel5, "Progress", 8, 50, 55, 16, true},
         {IdFileToPrint, "FileToPrint", 152, 16, 377, 25},
         {IdProgressBar1, "", 152, 48, 353, 20},
-        {IdLabel3, "&Macro to print", 8, 44, 80, 16},
+        {IdLabel3, "&Macro to print", 8, 44, 80, 16, true},
         {IdMacroToInvoke, "", 152, 40, 97, -1},
-        {IdLabel2, "Select &Printer", 8, 20, 79, 16},
+        {IdLabel2, "Select &Printer", 8, 20, 79, 16, true},
         {IdWindowsPrinterComboBox, "", 152, 16, 377, -1},
         {IdLptSelect, "", 8, 0, 193, 49},
-        {IdLabel4, "Select &IP to print to", 8, 20, 109, 16},
+        {IdLabel4, "Select &IP to print to", 8, 20, 109, 16, true},
         {IdIpPortName, "", 152, 16, 145, -1},
     };
     for (const TPlaceCase& c : cases) {
@@ -137,9 +139,14 @@ TEST_F(WindowTest, ShowsEveryControlInPlaceWithItsCaption) {
         const RECT place = PlaceInParent(control);
         EXPECT_EQ(place.left, Scaled(c.Left)) << c.Id;
         EXPECT_EQ(place.top, Scaled(c.Top)) << c.Id;
-        EXPECT_EQ(place.right - place.left, Scaled(c.Width)) << c.Id;
-        if (c.Height >= 0) {
-            EXPECT_EQ(place.bottom - place.top, Scaled(c.Height)) << c.Id;
+        if (c.AtLeast) {
+            EXPECT_GE(place.right - place.left, Scaled(c.Width)) << c.Id;
+            EXPECT_GE(place.bottom - place.top, Scaled(c.Height)) << c.Id;
+        } else {
+            EXPECT_EQ(place.right - place.left, Scaled(c.Width)) << c.Id;
+            if (c.Height >= 0) {
+                EXPECT_EQ(place.bottom - place.top, Scaled(c.Height)) << c.Id;
+            }
         }
         EXPECT_EQ(WindowText(control), c.Caption) << c.Id;
     }
