@@ -171,6 +171,24 @@ bool TRunningWindow::DropFiles(const std::vector<std::string>& names) const {
     return ::PostMessageA(FWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
 }
 
+bool TRunningWindow::ClickTab(HWND tabs, int index) const {
+    void* remote = ::VirtualAllocEx(FProcess.hProcess, nullptr, sizeof(RECT),
+                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr)
+        return false;
+    RECT place{};
+    SIZE_T done = 0;
+    const bool found = ::SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                      reinterpret_cast<LPARAM>(remote)) != 0 &&
+                       ::ReadProcessMemory(FProcess.hProcess, remote, &place, sizeof place, &done);
+    ::VirtualFreeEx(FProcess.hProcess, remote, 0, MEM_RELEASE);
+    if (!found)
+        return false;
+    const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    return ::PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at) != 0 &&
+           ::PostMessageA(tabs, WM_LBUTTONUP, 0, at) != 0;
+}
+
 std::vector<std::string> TRunningWindow::TabTexts(HWND tabs) const {
     std::vector<std::string> texts;
     constexpr size_t Capacity = 256;

@@ -40,6 +40,10 @@ public:
     // memory handle that the shell would allocate; only Windows' shell makes a real one.)
     bool DropFiles(const std::vector<std::string>& names) const;
 
+    // Clicks the tab control's tab as the mouse would, at its middle (its place read in the
+    // program's memory).
+    bool ClickTab(HWND tabs, int index) const;
+
     // The texts of a tab control's tabs (read in the program's memory).
     std::vector<std::string> TabTexts(HWND tabs) const;
 

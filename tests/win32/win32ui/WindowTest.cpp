@@ -4,6 +4,7 @@
 #include "support/WinTemp.h"
 #include "win32ui/ControlIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -319,6 +320,45 @@ TEST_F(WindowTest, DroppedFilesArePrintedOneByOne) {
         WaitUntil([&] { return WindowText(window.Control(IdFileToPrintCombo)) == secondName; }));
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window.Control(IdPrintBtn)) != 0; }));
     EXPECT_EQ(window.Box(), nullptr);
+}
+
+// The stage's raw queue, which Wine's spooler lists from the private scheduler.
+constexpr const char* StageQueue = "KestrolynRaw";
+
+TEST_F(WindowTest, TheWindowsPrinterPageListsTheSpoolerAndPrintsThere) {
+    const TStage::TPrinter printer = FStage.StartPrinter();
+    ASSERT_EQ(FStage.Problem(), "");
+    FStage.PointQueue(StageQueue, printer);
+    ASSERT_EQ(FStage.Problem(), "");
+    const std::string bytes = Pattern(4000);
+    const std::string file = FTemp.Write("spooled.prn", bytes);
+    TRunningWindow window;
+    ASSERT_NE(window.Window(), nullptr);
+    HWND pages = window.Control(IdPrinterSelectPageControl);
+    HWND printers = window.Control(IdWindowsPrinterComboBox);
+    // The spooler is asked when the page is first shown.
+    ASSERT_TRUE(window.ClickTab(pages, 0));
+    ASSERT_TRUE(WaitUntil([&] { return ::SendMessageA(pages, TCM_GETCURSEL, 0, 0) == 0; }));
+    EXPECT_TRUE(::IsWindowVisible(printers));
+    ASSERT_TRUE(WaitUntil([&] { return !ComboItems(printers).empty(); }));
+    const std::vector<std::string> names = ComboItems(printers);
+    EXPECT_NE(std::find(names.begin(), names.end(), StageQueue), names.end());
+    // The first printer is the preset.
+    EXPECT_EQ(WindowText(printers), names.front());
+
+    ::SendMessageA(printers, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(StageQueue));
+    ::SendMessageA(window.Control(IdFileToPrintCombo), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(file.c_str()));
+    ::PostMessageA(window.Control(IdPrintBtn), BM_CLICK, 0, 0);
+    HWND box = window.WaitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(TRunningWindow::BoxText(box),
+              PrintingDoneMessage().Caption + ": " + PrintingDoneMessage().Text);
+    TRunningWindow::Answer(box, IDOK);
+    // The scheduler hands the job on to the printer in its own time.
+    ASSERT_EQ(FStage.WaitForJobs(printer, 1, 30000), 1u);
+    EXPECT_EQ(FStage.Job(printer, 0), bytes);
+    EXPECT_EQ(FStage.QueueJobs(StageQueue).second, "Quillmar Print Job");
 }
 
 TEST_F(WindowTest, AnAddressArgumentShowsTheIpPage) {
