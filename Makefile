@@ -1,7 +1,7 @@
 # The two commands of README.md: `make demo` and `make test`.
 BUILD := build
 
-.PHONY: deps build demo run screenshot test test-windows fuzz bench package clean
+.PHONY: deps build demo run screenshot test test-windows test-win32ui fuzz bench package clean
 
 deps:
 	scripts/install-deps.sh
@@ -31,6 +31,10 @@ test: deps
 # The Windows stage alone: the core built with mingw-w64 and tested under Wine.
 test-windows:
 	scripts/test-windows.sh
+
+# The window on Windows (kestrolyn.exe) under Wine on a private Xvfb display, driven from outside.
+test-win32ui:
+	scripts/test-win32ui.sh
 
 # The Debian package of the build: $(BUILD)/kestrolyn_<version>_<arch>.deb
 package: build

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes a header of a layer above its own. The layers, from the
-# bottom: platform <- ports <- destinations <- jobs <- app <- ui and controls <- main.cpp, and
-# the command line (cli) beside app, on jobs. Each may include its own headers and those of the
-# layers below it, nothing else of src/.
+# bottom: platform <- ports <- destinations <- jobs <- app <- ui and controls <- main.cpp, the
+# window on Windows (win32ui) beside ui, on app, and the command line (cli) beside app, on jobs.
+# Each may include its own headers and those of the layers below it, nothing else of src/.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 declare -A below=(
@@ -14,6 +14,7 @@ declare -A below=(
     [cli]="platform ports destinations jobs"
     [controls]="platform ports destinations jobs"
     [ui]="platform ports destinations jobs app controls"
+    [win32ui]="platform ports destinations jobs app"
     [.]="platform ports destinations jobs app controls ui"
 )
 src=$(pwd)

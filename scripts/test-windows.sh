@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage alone: installs the cross compiler and Wine when missing, builds the Qt-free
-# layers, their Windows tests and kestrolyn-send.exe with mingw-w64, and runs the tests under
-# Wine (CTest's fixture makes a Wine prefix in a temporary folder and removes it afterwards).
+# layers, their Windows tests, kestrolyn-send.exe and the window kestrolyn.exe with mingw-w64,
+# and runs the tests under Wine on a private Xvfb display (CTest's fixture makes a Wine prefix
+# in a temporary folder and removes it afterwards).
 # Prints how long each step took. KESTROLYN_STAGE_SERVER may name a stage server already built
 # (tests/win32/host; make test builds it in build/), else the stage builds its own. make test
 # runs the build and the tests as two steps of their own: scripts/test-windows.sh [build|tests]
@@ -14,9 +15,10 @@ step() {
     "$@"
     echo "windows stage: $name took $((SECONDS - start)) s"
 }
-# Wine needs libcups2, which its spooler loads at run time to reach the scheduler.
+# Wine needs libcups2, which its spooler loads at run time to reach the scheduler; the window's
+# tests (win32ui_tests) need an X server of their own, Xvfb.
 packages=(cmake ninja-build g++ googletest libcups2-dev cups cups-client
-          g++-mingw-w64-x86-64-posix wine64 libcups2)
+          g++-mingw-w64-x86-64-posix wine64 libcups2 xvfb)
 install_packages() {
     scripts/install-deps.sh "${packages[@]}"
 }
@@ -28,7 +30,11 @@ build() {
     cmake --build "$dir" -j "$(nproc)"
 }
 run_tests() {
-    (cd "$dir" && ctest --output-on-failure --timeout 900)
+    # On a private X display for the whole run: the stage's Wine prefix is made on it, and the
+    # window's tests (win32ui_tests) show kestrolyn.exe there.
+    local root
+    root=$(pwd)
+    (cd "$dir" && "$root/scripts/private-display.sh" ctest --output-on-failure --timeout 900)
 }
 total=$SECONDS
 if [[ ${1:-} != tests ]]; then
