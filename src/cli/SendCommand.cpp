@@ -13,11 +13,14 @@
 #include "Terminal.h"
 #include "platform/Process.h"
 #include "platform/Spooler.h"
+#include "platform/Text.h"
 #include "platform/Waits.h"
 #include "ports/UsbName.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -95,11 +98,24 @@ int SendJobs(TSendRequest request) {
     return SendRequested(request, observer, stdout, stderr, Interrupted);
 }
 
-} // namespace
+// Whatever the action wrote to standard output must have reached it: a report that could not be
+// written (a standard output closed or full) is an error, said on standard error.
+int WithReportWritten(int status, bool outputClosed) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    std::string text = "the report could not be written to standard output";
+    if (outputClosed)
+        text += ": it is closed";
+    else if (!flushed && error != 0)
+        text += ": " + TrimMessageEnd(std::strerror(error));
+    SayAsSend(stderr, text);
+    return status == SendDelivered ? SendFailed : status;
+}
 
-int RunSendCommand(const std::vector<std::string>& arguments) {
-    // A printer that goes away makes a write fail; it never ends the program.
-    IgnoreBrokenPipes();
+int RunSendAction(const std::vector<std::string>& arguments) {
     TSendRequest request;
     try {
         request = ParseSendArguments(arguments);
@@ -129,4 +145,13 @@ int RunSendCommand(const std::vector<std::string>& arguments) {
         break;
     }
     return SendJobs(request);
+}
+
+} // namespace
+
+int RunSendCommand(const std::vector<std::string>& arguments) {
+    // A printer that goes away makes a write fail; it never ends the program.
+    IgnoreBrokenPipes();
+    const bool outputClosed = GuardClosedStandardOutput();
+    return WithReportWritten(RunSendAction(arguments), outputClosed);
 }

@@ -8,6 +8,11 @@
 // The width of the terminal the stream writes to, in columns; 0 when it is none or does not say.
 int TerminalColumns(std::FILE* stream);
 
+// Whether standard output was closed when the program started. It then leads where every write
+// fails, so that a file or connection the program opens never takes its number (and a report
+// meant for standard output never goes to a printer).
+bool GuardClosedStandardOutput();
+
 // A name under which standard input opens as a file of its own: /dev/stdin, or on Windows, where
 // a redirected standard input has no name, the one the file layer keeps for it.
 std::string StandardInputPath();

@@ -465,6 +465,38 @@ TEST(SendTool, VersionIsTheProjectsVersion) {
     EXPECT_EQ(run.Out, std::string("kestrolyn-send (Kestrolyn) ") + KestrolynVersion + "\n");
 }
 
+// A report that could not be written is an error that says so, whether standard output is full
+// or closed: the JSON lines, the status, the help. With standard output closed, nothing meant
+// for it goes anywhere else (the printer gets the job's bytes alone).
+TEST(SendTool, AReportThatCannotBeWrittenIsAnError) {
+    TTempDir dir;
+    const std::string file = dir.Write("a.prn", "data");
+    const struct {
+        const char* Redirect;
+        const char* Said;
+    } outputs[] = {{">/dev/full", "the report could not be written to standard output"},
+                   {">&-", "the report could not be written to standard output: it is closed"}};
+    for (const auto& output : outputs) {
+        TCapturePrinter printer;
+        const std::vector<std::vector<std::string>> runs = {
+            {"--json", LoopbackAt(printer), file}, {"--help"}, {"--version"}};
+        for (const std::vector<std::string>& arguments : runs) {
+            std::vector<std::string> shell = {"/bin/sh", "-c",
+                                              std::string("exec \"$0\" \"$@\" ") + output.Redirect,
+                                              KESTROLYN_SEND_BINARY};
+            shell.insert(shell.end(), arguments.begin(), arguments.end());
+            const TProgramRun run = RunToEnd(shell);
+            const std::string label = std::string(output.Redirect) + " " + arguments.front();
+            EXPECT_EQ(run.Status, 1) << label << ": " << run.Err;
+            EXPECT_NE(run.Err.find("kestrolyn-send: " + std::string(output.Said)),
+                      std::string::npos)
+                << label << ": " << run.Err;
+        }
+        ASSERT_TRUE(printer.WaitForJobs(1));
+        EXPECT_EQ(printer.Job(0), "data") << output.Redirect;
+    }
+}
+
 TEST(SendTool, AListFromASchedulerThatCannotBeReachedIsAnError) {
     TTempDir dir;
     const std::string socket = dir.Path("no-cupsd.sock");

@@ -62,6 +62,17 @@ int TerminalColumns(std::FILE* stream) {
     return size.ws_col;
 }
 
+bool GuardClosedStandardOutput() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return false;
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0 && full != STDOUT_FILENO) {
+        ::dup2(full, STDOUT_FILENO);
+        ::close(full);
+    }
+    return true;
+}
+
 std::string StandardInputPath() {
     // Opened anew, it is a file description of its own: the non-blocking reads of a pipe leave
     // the descriptor the shell handed over as it was.

@@ -13,6 +13,12 @@ int TerminalColumns(std::FILE* stream) {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+// The files and sockets the program opens get handles of their own, never the C library's
+// descriptor 1: a write to a standard output that is missing fails, and the end says so.
+bool GuardClosedStandardOutput() {
+    return false;
+}
+
 std::string StandardInputPath() {
     // A redirected standard input has no name here: the file layer opens this one as the
     // process's standard input handle.
