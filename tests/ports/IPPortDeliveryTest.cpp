@@ -100,4 +100,20 @@ TEST(IPPortDelivery, DeliveryWaitEndsAtItsStallBoundWhileBytesStayUnacknowledged
     EXPECT_LT(guard.Calls(), 3000);
 }
 
+// The count of unacknowledged bytes can itself report the connection's end: a reset it reports
+// is the reset, never a system that cannot count (which would leave the job to the printer's
+// clean end and could pass it as delivered).
+TEST(IPPortDelivery, AResetTheCountReportsFailsTheWait) {
+    TCaptureOptions options;
+    options.Paused = true;
+    TCapturePrinter printer(options);
+    TDeliveryTimes times;
+    times.Stall = std::chrono::seconds(5);
+    TSentConnection connection(printer.Port(), PatternBytes(1 << 20));
+    ASSERT_TRUE(printer.WaitForConnections(1));
+    TScriptedSockets sockets;
+    sockets.FailOutqWith = WSAECONNRESET;
+    EXPECT_EQ(AwaitDelivery(sockets, connection.Socket(), times), WSAECONNRESET);
+}
+
 } // namespace

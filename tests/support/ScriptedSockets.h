@@ -22,6 +22,7 @@ public:
     int FailRecvWith = 0;
     int FailShutdownWith = 0;
     bool OutqUnknown = false; // IoctlOutq cannot count, as where the system cannot tell
+    int FailOutqWith = 0;     // next IoctlOutq fails with this code (a reset it reports)
     int FailLookupWith = 0;   // next GetAddrInfo fails with this code
     std::vector<TSockAddrIn> LookupAnswer; // GetAddrInfo answers this when it is not empty
 
@@ -79,6 +80,8 @@ public:
     }
     int IoctlOutq(TSocket socket, uint32_t& unacknowledged) override {
         ++OutqCalls;
+        if (Take(FailOutqWith))
+            return SOCKET_ERROR;
         int unknown = OutqUnknown ? WSAEOPNOTSUPP : 0;
         if (Take(unknown))
             return SOCKET_ERROR;
