@@ -34,8 +34,9 @@ thread_local uint32_t LastSpoolerError = 0;
 // document: as long as a printer may stall a send.
 constexpr std::chrono::seconds HeldJobLimit{300};
 
+// The interface keeps the spooler's handle as a number; it was a pointer before.
 HANDLE Native(TPrinterHandle handle) {
-    return reinterpret_cast<HANDLE>(handle);
+    return reinterpret_cast<HANDLE>(handle); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The spooler's structures take writable strings; it does not write to them.
