@@ -8,7 +8,7 @@ packages=("$@")
 ((${#packages[@]})) || packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libcups2-dev libssl-dev cups cups-client
           libsqlite3-dev libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
           dpkg-dev file desktop-file-utils man-db clang-tidy clang-format shellcheck x11-utils
-          g++-mingw-w64-x86-64-posix wine64 libcups2 lintian appstream openssl
+          g++-mingw-w64-x86-64-posix wine64 libcups2 msitools lintian appstream openssl
           libavahi-client-dev avahi-daemon dbus iproute2)
 # Daemons whose packages would start them on the machine's own network and bus: they are
 # installed with every service start refused, and only the tests start them, inside namespaces

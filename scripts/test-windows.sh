@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage alone: installs the cross compiler and Wine when missing, builds the Qt-free
 # layers, their Windows tests, kestrolyn-send.exe and the window kestrolyn.exe with mingw-w64,
-# and runs the tests under Wine on a private Xvfb display (CTest's fixture makes a Wine prefix
-# in a temporary folder and removes it afterwards).
+# and their installer with wixl, and runs the tests under Wine on a private Xvfb display (CTest's
+# fixture makes a Wine prefix in a temporary folder and removes it afterwards).
 # Prints how long each step took. KESTROLYN_STAGE_SERVER may name a stage server already built
 # (tests/win32/host; make test builds it in build/), else the stage builds its own. make test
 # runs the build and the tests as two steps of their own: scripts/test-windows.sh [build|tests]
@@ -16,9 +16,10 @@ step() {
     echo "windows stage: $name took $((SECONDS - start)) s"
 }
 # Wine needs libcups2, which its spooler loads at run time to reach the scheduler; the window's
-# tests (win32ui_tests) need an X server of their own, Xvfb.
+# tests (win32ui_tests) need an X server of their own, Xvfb; msitools gives wixl, which makes
+# the installer.
 packages=(cmake ninja-build g++ googletest libcups2-dev cups cups-client
-          g++-mingw-w64-x86-64-posix wine64 libcups2 xvfb)
+          g++-mingw-w64-x86-64-posix wine64 libcups2 xvfb msitools)
 install_packages() {
     scripts/install-deps.sh "${packages[@]}"
 }
@@ -28,6 +29,8 @@ build() {
         -DKESTROLYN_STAGE_SERVER="${KESTROLYN_STAGE_SERVER:-}" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$dir" -j "$(nproc)"
+    # The installer, which its stage test installs and removes (not part of the default build).
+    cmake --build "$dir" -j "$(nproc)" --target msi
 }
 run_tests() {
     # On a private X display for the whole run: the stage's Wine prefix is made on it, and the

@@ -2,13 +2,17 @@
 #include "../Spooler.h"
 #include "Win32JobState.h"
 #include "Win32SpoolStatus.h"
+#include "Win32SpoolerCall.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // After our own headers: the Windows headers define macros with the names they declare.
@@ -16,9 +20,10 @@
 #include <winspool.h>
 
 // The Windows spooler, called as it is: the calls and their results go through unchanged. The
-// spooler's calls block inside the system and take no time limit, so TSpoolerBounds and the
-// wait hook have no hold on them here: a wait is as long as the spooler makes it. The one wait
-// of our own, on a job the printer holds up after the end of its document, runs the hook.
+// calls that may block for long (opening a printer, which may be on a server that does not
+// answer, writing to it and ending its document) run on threads of their own within the
+// bounds, while the caller runs its wait hook (Win32SpoolerCall.h). The wait on a job the
+// printer holds up after the end of its document runs the hook too.
 namespace {
 
 // The code of the calling thread's last call: threads that send to printers of their own at the
@@ -29,14 +34,42 @@ thread_local uint32_t LastSpoolerError = 0;
 // document: as long as a printer may stall a send.
 constexpr std::chrono::seconds HeldJobLimit{300};
 
+// The interface keeps the spooler's handle as a number; it was a pointer before.
 HANDLE Native(TPrinterHandle handle) {
-    return reinterpret_cast<HANDLE>(handle);
+    return reinterpret_cast<HANDLE>(handle); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The spooler's structures take writable strings; it does not write to them.
 char* Text(const char* text) {
     return const_cast<char*>(text);
 }
+
+// An open printer of the spooler, closed by whoever lets go of it last: the caller's ClosePrinter,
+// or the thread of a call the caller stopped waiting for, when that call returns.
+class TOpenPrinter {
+public:
+    explicit TOpenPrinter(HANDLE handle) : FHandle(handle) {}
+    TOpenPrinter(const TOpenPrinter&) = delete;
+    TOpenPrinter& operator=(const TOpenPrinter&) = delete;
+    ~TOpenPrinter() {
+        if (FHandle)
+            ::ClosePrinter(FHandle);
+    }
+    HANDLE Handle() const { return FHandle; }
+    // Closes it now, for the caller to learn how that went.
+    BOOL Close() { return ::ClosePrinter(std::exchange(FHandle, nullptr)); }
+
+private:
+    HANDLE FHandle;
+};
+using TPrinterRef = std::shared_ptr<TOpenPrinter>;
+
+// What a call run on a thread of its own answers: the calling thread's code goes with it.
+struct TCallAnswer {
+    BOOL Ok = FALSE;
+    DWORD Code = 0;
+    DWORD Count = 0;
+};
 
 // What this backend keeps about a printer's open document.
 struct TDocument {
@@ -47,11 +80,36 @@ struct TDocument {
 
 class TWin32SpoolerApi final : public ISpoolerApi {
 public:
+    explicit TWin32SpoolerApi(const TSpoolerBounds& bounds) : FBounds(bounds) {}
+
+    // Within the bound of reaching a printer: a printer a given-up call opens later is closed
+    // by its thread (TOpenPrinter).
     bool OpenPrinterA(const std::string& name, TPrinterHandle& handle) override {
-        HANDLE printer = nullptr;
-        const BOOL opened = ::OpenPrinterA(Text(name.c_str()), &printer, nullptr);
-        handle = opened ? reinterpret_cast<TPrinterHandle>(printer) : 0;
-        return Result(opened);
+        handle = 0;
+        struct TOpened {
+            TPrinterRef Printer;
+            DWORD Code = 0;
+        };
+        uint32_t failure = 0;
+        auto opened = RunSpoolerCall(
+            [name] {
+                HANDLE printer = nullptr;
+                TOpened answer;
+                if (::OpenPrinterA(Text(name.c_str()), &printer, nullptr))
+                    answer.Printer = std::make_shared<TOpenPrinter>(printer);
+                else
+                    answer.Code = ::GetLastError();
+                return answer;
+            },
+            FBounds.Connect, failure);
+        if (!opened)
+            return Fail(failure);
+        if (!opened->Printer)
+            return Fail(opened->Code);
+        handle = reinterpret_cast<TPrinterHandle>(opened->Printer->Handle());
+        std::lock_guard guard(FMutex);
+        FPrinters[handle] = std::move(opened->Printer);
+        return Succeed();
     }
 
     uint32_t StartDocPrinterA(TPrinterHandle handle, const TDocInfo2& info) override {
@@ -83,18 +141,28 @@ public:
         written = 0;
         if (const DWORD failure = DocumentFailure(handle))
             return Fail(failure);
-        DWORD n = 0;
-        const BOOL ok = ::WritePrinter(Native(handle), const_cast<void*>(buffer), count, &n);
-        if (!ok) {
-            const DWORD code = ::GetLastError();
+        // The call owns a copy of the data: a write given up may still be running after the
+        // caller's buffer is gone.
+        const TCallAnswer answer = Call(
+            handle,
+            [data = std::string(static_cast<const char*>(buffer), count)](HANDLE printer) {
+                TCallAnswer result;
+                result.Ok = ::WritePrinter(printer, const_cast<char*>(data.data()),
+                                           static_cast<DWORD>(data.size()), &result.Count);
+                result.Code = result.Ok ? 0 : ::GetLastError();
+                return result;
+            },
+            FBounds.Request);
+        if (!answer.Ok) {
+            // A write given up or timed out may still end in the spooler: the document is lost.
             std::lock_guard guard(FMutex);
             const auto it = FDocuments.find(handle);
             if (it != FDocuments.end())
-                it->second.Failure = code;
-            return Fail(code);
+                it->second.Failure = answer.Code;
+            return Fail(answer.Code);
         }
-        written = n;
-        return Result(ok);
+        written = answer.Count;
+        return Succeed();
     }
 
     bool EndPagePrinter(TPrinterHandle handle) override {
@@ -119,8 +187,17 @@ public:
             ::AbortPrinter(Native(handle));
             return Fail(document.Failure);
         }
-        if (!::EndDocPrinter(Native(handle)))
-            return Fail(::GetLastError());
+        const TCallAnswer ended = Call(
+            handle,
+            [](HANDLE printer) {
+                TCallAnswer result;
+                result.Ok = ::EndDocPrinter(printer);
+                result.Code = result.Ok ? 0 : ::GetLastError();
+                return result;
+            },
+            FBounds.Request);
+        if (!ended.Ok)
+            return Fail(ended.Code);
         if (document.Job == 0)
             return Succeed();
         const uint32_t failure =
@@ -132,12 +209,23 @@ public:
         return failure == 0 ? Succeed() : Fail(failure);
     }
 
+    // A printer a given-up call still uses is closed by that call's thread when it returns.
     bool ClosePrinter(TPrinterHandle handle) override {
+        TPrinterRef printer;
         {
             std::lock_guard guard(FMutex);
             FDocuments.erase(handle);
+            const auto it = FPrinters.find(handle);
+            if (it != FPrinters.end()) {
+                printer = std::move(it->second);
+                FPrinters.erase(it);
+            }
         }
-        return Result(::ClosePrinter(Native(handle)));
+        if (!printer)
+            return Fail(ERROR_INVALID_HANDLE);
+        if (printer.use_count() > 1)
+            return Succeed();
+        return Result(printer->Close());
     }
 
     // JOB_INFO_1's Status, and its text where the port monitor gave one.
@@ -253,6 +341,26 @@ private:
         }
     }
 
+    // Runs call(printer) within limit on a thread of its own, which keeps the printer open while
+    // the call runs (see ClosePrinter).
+    template <typename TCall>
+    TCallAnswer Call(TPrinterHandle handle, TCall call, std::chrono::milliseconds limit) {
+        TPrinterRef printer;
+        {
+            std::lock_guard guard(FMutex);
+            const auto it = FPrinters.find(handle);
+            if (it != FPrinters.end())
+                printer = it->second;
+        }
+        if (!printer)
+            return TCallAnswer{FALSE, ERROR_INVALID_HANDLE, 0};
+        uint32_t failure = 0;
+        auto answer = RunSpoolerCall([printer = std::move(printer),
+                                      call = std::move(call)] { return call(printer->Handle()); },
+                                     limit, failure);
+        return answer ? *answer : TCallAnswer{FALSE, failure, 0};
+    }
+
     DWORD DocumentFailure(TPrinterHandle handle) {
         std::lock_guard guard(FMutex);
         const auto it = FDocuments.find(handle);
@@ -271,7 +379,9 @@ private:
         return reinterpret_cast<const JOB_INFO_1A*>(buffer.data())->Status;
     }
 
+    const TSpoolerBounds FBounds;
     std::mutex FMutex;
+    std::map<TPrinterHandle, TPrinterRef> FPrinters;
     std::map<TPrinterHandle, TDocument> FDocuments;
 };
 
@@ -303,10 +413,9 @@ static_assert(JobStatusError == JOB_STATUS_ERROR && JobStatusDeleting == JOB_STA
               JobStatusUserIntervention == JOB_STATUS_USER_INTERVENTION);
 
 template <> std::unique_ptr<ISpoolerApi> TBackend<ISpoolerApi>::MakeReal() {
-    return std::make_unique<TWin32SpoolerApi>();
+    return std::make_unique<TWin32SpoolerApi>(TSpoolerBounds{});
 }
 
-// The bounds cannot be given to the Windows spooler: this is one more backend like the real one.
-std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds&) {
-    return std::make_unique<TWin32SpoolerApi>();
+std::unique_ptr<ISpoolerApi> NewSpoolerApi(const TSpoolerBounds& bounds) {
+    return std::make_unique<TWin32SpoolerApi>(bounds);
 }

@@ -83,19 +83,31 @@ TRunningWindow::TRunningWindow(const std::string& arguments) {
                                 nullptr, &startup, &FProcess) != 0;
     if (!FStarted)
         return;
+    // A box shown before the window (a failing store at the start) holds the window back.
     WaitUntil([this] {
-        HWND found = nullptr;
-        while ((found = ::FindWindowExA(nullptr, found, MainWindowClass, nullptr)) != nullptr) {
-            DWORD process = 0;
-            ::GetWindowThreadProcessId(found, &process);
-            if (process == FProcess.dwProcessId && ::IsWindowVisible(found)) {
-                FWindow = found;
-                return true;
-            }
-        }
-        // A program that ended at once (-CLOSE) shows no window for long.
-        return ::WaitForSingleObject(FProcess.hProcess, 0) == WAIT_OBJECT_0;
+        return FindMainWindow() || Box() != nullptr ||
+               // A program that ended at once (-CLOSE) shows no window for long.
+               ::WaitForSingleObject(FProcess.hProcess, 0) == WAIT_OBJECT_0;
     });
+}
+
+bool TRunningWindow::FindMainWindow() {
+    HWND found = nullptr;
+    while ((found = ::FindWindowExA(nullptr, found, MainWindowClass, nullptr)) != nullptr) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(found, &process);
+        if (process == FProcess.dwProcessId && ::IsWindowVisible(found)) {
+            FWindow = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND TRunningWindow::WaitForWindow(std::chrono::milliseconds limit) {
+    if (FWindow == nullptr && FStarted)
+        WaitUntil([this] { return FindMainWindow(); }, limit);
+    return FWindow;
 }
 
 TRunningWindow::~TRunningWindow() {

@@ -18,8 +18,12 @@ public:
     TRunningWindow& operator=(const TRunningWindow&) = delete;
     ~TRunningWindow();
 
-    // The main window once it is shown, or nullptr when it did not come in time.
+    // The main window once it is shown, or nullptr when it did not come in time or a box of
+    // the program came before it.
     HWND Window() const { return FWindow; }
+    // Waits for the main window when it had not come yet (it comes once such a box is
+    // answered); the window, or nullptr.
+    HWND WaitForWindow(std::chrono::milliseconds limit = std::chrono::seconds(30));
     HWND Control(int id) const;
     DWORD ThreadId() const;
 
@@ -48,6 +52,8 @@ public:
     std::vector<std::string> TabTexts(HWND tabs) const;
 
 private:
+    bool FindMainWindow();
+
     PROCESS_INFORMATION FProcess{};
     bool FStarted = false;
     HWND FWindow = nullptr;

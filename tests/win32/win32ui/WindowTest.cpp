@@ -1,5 +1,9 @@
+// Before the Windows headers, which define macros with the names it declares.
+#include "platform/ErrorCodes.h"
+
 #include "WindowDriver.h"
 #include "app/Messages.h"
+#include "platform/Text.h"
 #include "support/Stage.h"
 #include "support/WinTemp.h"
 #include "win32ui/ControlIds.h"
@@ -11,7 +15,7 @@
 
 // kestrolyn.exe, the window on Windows, under Wine on a display of the test's own, driven from
 // outside: its layout, a file printed with Print, a cancel during a slow job, the start-up
-// arguments, and the recent lists across runs.
+// arguments, the error boxes, and the recent lists across runs.
 namespace {
 
 constexpr const char* StoreKey = "SOFTWARE\\Quillmar\\Kestrolyn";
@@ -60,6 +64,18 @@ protected:
         if (read != ERROR_SUCCESS || type != REG_SZ)
             return "<none>";
         return value;
+    }
+
+    // A number where the store keeps texts.
+    static void WriteNumber(const char* list, const char* name, DWORD number) {
+        const std::string key = std::string(StoreKey) + "\\" + list;
+        HKEY created = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                    KEY_WRITE | StoreView, nullptr, &created, nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExA(created, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                         sizeof number);
+        ::RegCloseKey(created);
     }
 
     // Sets the file and the address, presses Print and answers "Printing Done".
@@ -359,6 +375,54 @@ TEST_F(WindowTest, TheWindowsPrinterPageListsTheSpoolerAndPrintsThere) {
     ASSERT_EQ(FStage.WaitForJobs(printer, 1, 30000), 1u);
     EXPECT_EQ(FStage.Job(printer, 0), bytes);
     EXPECT_EQ(FStage.QueueJobs(StageQueue).second, "Quillmar Print Job");
+}
+
+// The standard error box, under the application's title: a printer that refuses the connection
+// on Print, and a store whose list holds a value of the wrong type when the window starts. Each
+// box is found, its title and text checked, and answered; the window is idle again after it.
+TEST_F(WindowTest, ErrorsAreShownInTheStandardErrorBoxAndAnswered) {
+    const std::string file = FTemp.Write("refused.prn", Pattern(100));
+    const struct {
+        const char* Name;
+        bool Prints;      // Print is pressed, to an address that refuses the connection
+        bool BadStore;    // the port list holds a number where a text belongs
+        std::string Text; // the box's text after the title
+    } cases[] = {
+        {"a refused connection on Print", true, false,
+         "Error Open 5 127.0.0.1. " + TrimMessageEnd(SystemTextForCode(10061)) + " (10061)"},
+        {"a failing store", false, true, "Invalid data type for '1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveStore();
+        uint16_t refusing = 0;
+        if (c.Prints) {
+            // A port nobody listens on any more: the capture printer stopped.
+            const TStage::TPrinter printer = FStage.StartPrinter();
+            ASSERT_EQ(FStage.Problem(), "");
+            FStage.Stop(printer);
+            refusing = printer.Port;
+        }
+        if (c.BadStore)
+            WriteNumber("PortList", "1", 7);
+        TRunningWindow window;
+        if (c.Prints) {
+            ASSERT_NE(window.Window(), nullptr);
+            ::SendMessageA(window.Control(IdFileToPrintCombo), WM_SETTEXT, 0,
+                           reinterpret_cast<LPARAM>(file.c_str()));
+            const std::string address = "127.0.0.1:" + std::to_string(refusing);
+            ::SendMessageA(window.Control(IdIpPortName), WM_SETTEXT, 0,
+                           reinterpret_cast<LPARAM>(address.c_str()));
+            ::PostMessageA(window.Control(IdPrintBtn), BM_CLICK, 0, 0);
+        }
+        HWND box = window.WaitForBox();
+        ASSERT_NE(box, nullptr) << "no error box";
+        EXPECT_EQ(TRunningWindow::BoxText(box), std::string(ApplicationTitle) + ": " + c.Text);
+        TRunningWindow::Answer(box, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return window.Box() == nullptr; })) << "the box stays";
+        ASSERT_NE(window.WaitForWindow(), nullptr) << "no window after the box";
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window.Control(IdPrintBtn)) != 0; }));
+    }
 }
 
 TEST_F(WindowTest, AnAddressArgumentShowsTheIpPage) {
