@@ -268,7 +268,16 @@ TEST_F(SpoolerProof, SpoolerWithoutANameIsTheUsersDefaultPrinter) {
         SendThrough({"spooler:", FFile}, cupsd.Socket(), {home, "PRINTER=Lab"});
     EXPECT_EQ(printer.Status, 0) << printer.Err;
     EXPECT_EQ(printer.Out, "request id is Lab-2 (1 file(s))\n");
-    const TProgramRun status = SendThrough({"--status", "spooler:"}, cupsd.Socket(), {home});
+    // The scheduler hands Office's job on to its printer on its own time: asked until it is idle
+    // again, bounded.
+    ASSERT_TRUE(FPrinter.WaitForJobs(2, std::chrono::seconds(60)));
+    TProgramRun status;
+    for (int i = 0; i < 100; ++i) {
+        status = SendThrough({"--status", "spooler:"}, cupsd.Socket(), {home});
+        if (status.Out.find(": idle,") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(status.Out, "printer Office: idle, accepting jobs\nreasons: none\n");
     const TProgramRun json =
         SendThrough({"--status", "--json", "spooler:"}, cupsd.Socket(), {home});
