@@ -1,5 +1,6 @@
 #include "SendJobs.h"
 
+#include "SendStatus.h"
 #include "Terminal.h"
 #include "destinations/PjlPrinter.h"
 #include "jobs/PrintRun.h"
@@ -130,6 +131,8 @@ TProofOptions ProofFor(const TSendRequest& request, std::FILE* errors) {
     TProofOptions options;
     options.Check = request.Check;
     options.Force = request.Force;
+    // Only a check asks the state; nothing is read ahead for a job that is not checked.
+    options.Language = request.Check ? StatusLanguageOf(request) : TPrinterLanguage::Pjl;
     options.Confirm = request.Confirm;
     options.AnswerLimit = request.AnswerBound;
     options.ConfirmLimit = request.ConfirmBound;

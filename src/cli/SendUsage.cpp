@@ -59,7 +59,7 @@ Exit status:
      avahi-daemon is not running or failed)
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
   6  delivered, but the printer did not confirm the job's end (--confirm), or it
-     did not answer PJL (--status)
+     did not answer (--status)
   7  queued: the spooler holds the job (printer stopped, queue disabled, job held)
   8  the printer needs attention; nothing was sent (--check), or --status found so
 )" + system.Environment;
