@@ -23,7 +23,8 @@ constexpr std::array<TSendOption, 19> OptionTable = {{
      "print what the printer (or the spooler) says of its state"},
     {TId::Check, "check", 0, TValue::None, "", "",
      "ask the printer's state first; send nothing to one that needs\n"
-     "attention (paper out, jammed, door open, off-line)"},
+     "attention (paper out, jammed, door open, off-line) or that does\n"
+     "not declare the file's language"},
     {TId::Language, "language", 0, TValue::Language, "L", "auto, pjl, zpl or escpos",
      "ask --status and --check in L: pjl, zpl (~HS), escpos (DLE EOT);\n"
      "auto (default): by the first FILE's language, else PJL"},

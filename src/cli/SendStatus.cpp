@@ -50,6 +50,19 @@ std::string EscPosStatusJson(const std::string& destination, const TEscPosStatus
     return json + "}";
 }
 
+TPrinterLanguage FileLanguageOf(const std::string& operand) {
+    // Standard input, a pipe or a device gives its bytes once: what was read ahead here would be
+    // missing from the job.
+    std::error_code error;
+    if (operand == "-" || !std::filesystem::is_regular_file(operand, error))
+        return TPrinterLanguage::Unknown;
+    std::ifstream file(operand, std::ios::binary);
+    std::string first(LanguageSniffLength, '\0');
+    file.read(first.data(), static_cast<std::streamsize>(first.size()));
+    first.resize(static_cast<size_t>(file.gcount()));
+    return DetectLanguage(first);
+}
+
 TPrinterLanguage StatusLanguageOf(const TSendRequest& request) {
     using TAsked = TSendRequest::TStatusLanguage;
     switch (request.Language) {
@@ -62,19 +75,9 @@ TPrinterLanguage StatusLanguageOf(const TSendRequest& request) {
     case TAsked::Auto:
         break;
     }
-    if (request.Macro || request.Files.empty() || request.Files.front() == "-")
+    if (request.Macro || request.Files.empty())
         return TPrinterLanguage::Pjl;
-    // A pipe or a device gives its bytes once: what was read ahead here would be missing from
-    // the job.
-    const std::string& name = request.Files.front();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error))
-        return TPrinterLanguage::Pjl;
-    std::ifstream file(name, std::ios::binary);
-    std::string first(LanguageSniffLength, '\0');
-    file.read(first.data(), static_cast<std::streamsize>(first.size()));
-    first.resize(static_cast<size_t>(file.gcount()));
-    const TPrinterLanguage language = DetectLanguage(first);
+    const TPrinterLanguage language = FileLanguageOf(request.Files.front());
     return language == TPrinterLanguage::Zpl || language == TPrinterLanguage::EscPos
                ? language
                : TPrinterLanguage::Pjl;

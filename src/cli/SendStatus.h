@@ -31,6 +31,10 @@ std::string PjlStatusJson(const std::string& destination, const TPrinterStatusRe
 std::string ZplStatusJson(const std::string& destination, const TZplHostStatus& status);
 std::string EscPosStatusJson(const std::string& destination, const TEscPosStatus& status);
 
+// A FILE's language from its first LanguageSniffLength bytes; Unknown for standard input ("-")
+// and for what is not a regular file, which are not read ahead.
+TPrinterLanguage FileLanguageOf(const std::string& operand);
+
 // The language --status and --check ask a printer's state in: the one asked for, or with auto
 // the first FILE's (PJL for a macro, for no FILE, for standard input and for a FILE that is
 // not a regular file, which cannot be read twice).

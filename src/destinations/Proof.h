@@ -19,6 +19,9 @@ struct TProofOptions {
     bool Confirm = false;
     // The language the state is asked in: ZPL (~HS), ESC/POS (DLE EOT), else PJL.
     TPrinterLanguage Language = TPrinterLanguage::Pjl;
+    // The job's language as its first bytes tell; a check of a PJL printer compares it with the
+    // languages the printer declares (INFO CONFIG). Unknown: no comparison.
+    TPrinterLanguage FileLanguage = TPrinterLanguage::Unknown;
     std::chrono::milliseconds AnswerLimit{5000};    // for the state
     std::chrono::milliseconds ConfirmLimit{120000}; // for the job's end
     // Told what the user should know when the job goes on anyway (no answer, forced).

@@ -1,5 +1,6 @@
 #include "StatusCheck.h"
 
+#include "DeclaredLanguages.h"
 #include "EscPosStatus.h"
 #include "PjlExchange.h"
 #include "ZplStatus.h"
@@ -45,18 +46,27 @@ std::optional<TStateSeen> AskState(TPrinterIP& printer, const TProofOptions& opt
     }
 }
 
-} // namespace
-
-const char* StatusChannelName(TPrinterLanguage language) {
-    switch (language) {
-    case TPrinterLanguage::Zpl:
-        return "~HS";
-    case TPrinterLanguage::EscPos:
-        return "DLE EOT";
-    default:
-        return "PJL";
-    }
+// The languages a PJL printer declares, compared with the job's: a job in a language the printer
+// does not name is refused (ELanguageNotDeclared) unless forced. No verdict, and nothing said,
+// when the printer names no language this program knows or does not answer.
+void CheckDeclaredLanguage(TPrinterIP& printer, const TProofOptions& options) {
+    const TPrinterConfigReport report = AskPrinterConfig(printer, options.AnswerLimit);
+    if (!report.Answered ||
+        MatchLanguage(options.FileLanguage, report.Languages) != TLanguageMatch::NotDeclared)
+        return;
+    std::string declared;
+    for (const TPrinterLanguage language : report.Languages.Known)
+        declared += std::string(declared.empty() ? "" : ", ") + LanguageName(language);
+    const std::string text = printer.PortName() +
+                             ": the printer does not declare the file's language (" +
+                             LanguageName(options.FileLanguage) + "; it declares " + declared + ")";
+    if (!options.Force)
+        throw ELanguageNotDeclared(text + "; nothing was sent");
+    if (options.Notice)
+        options.Notice(text + "; sending all the same");
 }
+
+} // namespace
 
 void CheckPrinterState(TPrinterIP& printer, const TProofOptions& options) {
     const std::optional<TStateSeen> seen = AskState(printer, options);
@@ -68,11 +78,26 @@ void CheckPrinterState(TPrinterIP& printer, const TProofOptions& options) {
                            " s; its state is not known");
         return;
     }
-    if (!seen->NeedsAttention)
-        return;
-    const std::string state = name + " needs attention: " + seen->Described;
-    if (!options.Force)
-        throw EPrinterNeedsAttention(state + "; nothing was sent");
-    if (options.Notice)
-        options.Notice(state + "; sending all the same");
+    if (seen->NeedsAttention) {
+        const std::string state = name + " needs attention: " + seen->Described;
+        if (!options.Force)
+            throw EPrinterNeedsAttention(state + "; nothing was sent");
+        if (options.Notice)
+            options.Notice(state + "; sending all the same");
+    }
+    // A printer that answered PJL can say what it speaks.
+    if (options.Language != TPrinterLanguage::Zpl && options.Language != TPrinterLanguage::EscPos &&
+        options.FileLanguage != TPrinterLanguage::Unknown)
+        CheckDeclaredLanguage(printer, options);
+}
+
+const char* StatusChannelName(TPrinterLanguage language) {
+    switch (language) {
+    case TPrinterLanguage::Zpl:
+        return "~HS";
+    case TPrinterLanguage::EscPos:
+        return "DLE EOT";
+    default:
+        return "PJL";
+    }
 }

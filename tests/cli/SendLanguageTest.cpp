@@ -18,6 +18,7 @@ using Args = std::vector<std::string>;
 
 const std::string Uel = "\x1b%-12345X";
 const std::string PjlQuestion = Uel + "@PJL\r\n@PJL INFO ID\r\n@PJL INFO STATUS\r\n" + Uel;
+const std::string ConfigQuestion = Uel + "@PJL\r\n@PJL INFO CONFIG\r\n" + Uel;
 const std::string ZplQuestion = "~HS";
 const std::string EscPosQuestions = "\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04";
 const std::string ZplLabel = "^XA^FO50,50^A0N,40,40^FDKestrolyn^FS^XZ\n";
@@ -190,8 +191,8 @@ TEST(SendLanguage, CheckAsksByTheFilesLanguageAndSendsNothingToAPrinterThatNeeds
          " needs attention: paper out (code 41302, \"LOAD TRAY 2\"); nothing was sent.\n",
          PjlQuestion,
          false},
-        // Another language's file is asked in PJL, as before.
-        {"pjl:ready", {}, pcl, 0, "", PjlQuestion, true},
+        // Another language's file is asked in PJL, as before, and then what it speaks.
+        {"pjl:ready", {}, pcl, 0, "", PjlQuestion + ConfigQuestion, true},
     };
     for (const auto& c : cases) {
         TCapturePrinter printer(Answering(c.Printer));
@@ -225,6 +226,85 @@ TEST(SendLanguage, AFleetChecksEachLabelPrinterInZpl) {
     ASSERT_TRUE(ready.WaitForJobs(1));
     EXPECT_TRUE(out.Job(0) == ZplQuestion);
     EXPECT_TRUE(ready.Job(0) == ZplQuestion + ZplLabel);
+}
+
+// A PJL printer's INFO CONFIG languages against the file's: a file in a language it does not
+// declare is refused with status 9, nothing sent; no verdict when either side is unknown.
+TEST(SendLanguage, CheckRefusesAFileInALanguageThePrinterDoesNotDeclare) {
+    TTempDir dir;
+    const std::string pcl = dir.Write("page.pcl", "\x1b"
+                                                  "E" +
+                                                      PatternBytes(2000, 3));
+    const std::string unknown = dir.Write("data.bin", PatternBytes(2000, 5));
+    const struct {
+        std::vector<std::string> Declared; // empty: INFO CONFIG has no LANGUAGES
+        bool AnswersPjl;
+        Args Options;
+        std::string File;
+        int Status;
+        std::string Err;
+        std::string Asked;
+        bool Sent;
+    } cases[] = {
+        {{"ZPL"},
+         true,
+         {},
+         pcl,
+         9,
+         ": the printer does not declare the file's language (PCL; it declares PJL, ZPL); "
+         "nothing was sent.\n",
+         PjlQuestion + ConfigQuestion,
+         false},
+        {{"ZPL II"},
+         true,
+         {"--force"},
+         pcl,
+         0,
+         ": the printer does not declare the file's language (PCL; it declares PJL, ZPL); "
+         "sending all the same.\n",
+         PjlQuestion + ConfigQuestion,
+         true},
+        {{"PCL", "POSTSCRIPT"}, true, {}, pcl, 0, "", PjlQuestion + ConfigQuestion, true},
+        {{"URF"}, true, {}, pcl, 0, "", PjlQuestion + ConfigQuestion, true},
+        {{}, true, {}, pcl, 0, "", PjlQuestion + ConfigQuestion, true},
+        // The file's language unknown: the printer is not asked.
+        {{"ZPL"}, true, {}, unknown, 0, "", PjlQuestion, true},
+        // A printer that does not answer PJL is asked nothing more.
+        {{"ZPL"}, false, {}, pcl, 0, " did not answer PJL within 0.3 s", PjlQuestion, true},
+    };
+    for (const auto& c : cases) {
+        TCaptureOptions options = c.AnswersPjl ? Answering("pjl:ready") : TCaptureOptions();
+        options.Pjl.Languages = c.Declared;
+        TCapturePrinter printer(options);
+        Args arguments{"--check"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.insert(arguments.end(), {LoopbackAt(printer), c.File});
+        const TProgramRun run = SendQuickly(arguments);
+        const std::string what = (c.Declared.empty() ? "-" : c.Declared.front()) + " " + c.File;
+        EXPECT_EQ(run.Status, c.Status) << what << ": " << run.Err;
+        if (c.Err.empty())
+            EXPECT_EQ(run.Err, "") << what;
+        else
+            EXPECT_NE(run.Err.find(LoopbackAt(printer) + c.Err), std::string::npos)
+                << what << ": " << run.Err;
+        ASSERT_TRUE(printer.WaitForJobs(1)) << what;
+        EXPECT_EQ(printer.Job(0), c.Sent ? c.Asked + Contents(c.File) : c.Asked) << what;
+    }
+}
+
+// Without --check the printer is asked nothing, and the bytes are the file's alone.
+TEST(SendLanguage, WithoutCheckNoLanguageIsAsked) {
+    TTempDir dir;
+    const std::string pcl = dir.Write("page.pcl", "\x1b"
+                                                  "E" +
+                                                      PatternBytes(500, 3));
+    TCaptureOptions options = Answering("pjl:ready");
+    options.Pjl.Languages = {"ZPL"};
+    TCapturePrinter printer(options);
+    const TProgramRun run = SendQuickly({LoopbackAt(printer), pcl});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Job(0), Contents(pcl));
 }
 
 } // namespace language
