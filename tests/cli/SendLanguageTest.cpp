@@ -2,10 +2,12 @@
 // (--language, or the first FILE's): ZPL's ~HS and ESC/POS's DLE EOT, against capture printers
 // on loopback.
 #include "CapturePrinter.h"
+#include "support/ChildProcess.h"
 #include "support/SendProgram.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -211,6 +213,22 @@ TEST(SendLanguage, CheckAsksByTheFilesLanguageAndSendsNothingToAPrinterThatNeeds
         const std::string bytes = Contents(c.File);
         EXPECT_EQ(printer.Job(0), c.Sent ? c.Asked + bytes : c.Asked) << what;
     }
+}
+
+// Standard input is not read ahead for its language: a label there is checked in PJL.
+TEST(SendLanguage, StandardInputIsAskedInPjl) {
+    TTempDir dir;
+    const std::string label = dir.Write("label.zpl", ZplLabel);
+    TCapturePrinter printer(Answering("zpl:ready"));
+    const int input = ::open(label.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    TChildProcess send({KESTROLYN_SEND_BINARY, "--check", LoopbackAt(printer), "-"},
+                       {"KESTROLYN_PJL_WAIT_MS=300"}, {{input, 0}});
+    ::close(input);
+    EXPECT_EQ(send.Wait(), 0) << send.Err();
+    EXPECT_NE(send.Err().find(" did not answer PJL within 0.3 s"), std::string::npos) << send.Err();
+    ASSERT_TRUE(printer.WaitForJobs(1));
+    EXPECT_EQ(printer.Job(0), PjlQuestion + ZplLabel);
 }
 
 // Several printers: each one's connection is checked in the file's language, as one printer's.
