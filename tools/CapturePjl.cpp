@@ -78,6 +78,8 @@ std::string TCapturePjl::Command(const std::string& line) {
         return {};
     if (command == "@PJLINFOSTATUS")
         return StatusAnswer();
+    if (command == "@PJLINFOCONFIG")
+        return ConfigAnswer();
     if (command == "@PJLINFOID")
         return "@PJL INFO ID\r\n\"" + FOptions.Model + "\"\r\n\f";
     if (command.rfind("@PJLECHO", 0) == 0)
@@ -119,6 +121,17 @@ std::string TCapturePjl::EchoAnswer(const std::string& line) {
     while (!echo.empty() && (echo.back() == '\r' || echo.back() == ' '))
         echo.pop_back();
     return echo + "\r\n\f";
+}
+
+// As a printer answers: sections of "NAME [n ENUMERATED]" and their values indented below.
+std::string TCapturePjl::ConfigAnswer() const {
+    std::string answer = "@PJL INFO CONFIG\r\nIN TRAYS [1 ENUMERATED]\r\n\tINTRAY1\r\n";
+    if (!FOptions.Languages.empty()) {
+        answer += "LANGUAGES [" + std::to_string(FOptions.Languages.size()) + " ENUMERATED]\r\n";
+        for (const std::string& language : FOptions.Languages)
+            answer += "\t" + language + "\r\n";
+    }
+    return answer + "MEMORY=8388608\r\n\f";
 }
 
 std::string TCapturePjl::StatusAnswer() const {

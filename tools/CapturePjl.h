@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // How the capture printer answers PJL. By default it answers nothing, as a printer without PJL
 // (or with PJL answers switched off) does.
@@ -15,10 +16,13 @@ struct TCapturePjlOptions {
     std::string Display = "READY";
     bool Online = true;
     std::string Model = "Kestrolyn Capture Printer"; // INFO ID
-    int Pages = 1;                                   // PAGES of a job's END
-    std::string Result;                              // RESULT of a job's END; empty: none
-    std::chrono::milliseconds EndDelay{0};           // from EOJ to END
-    bool CloseBeforeEnd = false; // closes the connection at EOJ instead of announcing END
+    // The LANGUAGES section of its INFO CONFIG answer, one name a line; empty: the answer has
+    // none (it names its trays alone).
+    std::vector<std::string> Languages;
+    int Pages = 1;                         // PAGES of a job's END
+    std::string Result;                    // RESULT of a job's END; empty: none
+    std::chrono::milliseconds EndDelay{0}; // from EOJ to END
+    bool CloseBeforeEnd = false;           // closes the connection at EOJ instead of announcing END
     // Faults: announces the END as soon as the JOB line arrives, before the job's data and its
     // EOJ, and none after it (a stale or forged END)...
     bool EndAtJobStart = false;
@@ -47,6 +51,7 @@ public:
 private:
     std::string Command(const std::string& line);
     std::string StatusAnswer() const;
+    std::string ConfigAnswer() const;
     static std::string EchoAnswer(const std::string& line);
 
     TCapturePjlOptions FOptions;

@@ -101,12 +101,13 @@ void CheckFilesReadTwice(const TSendRequest& request) {
 
 int FleetExitRank(int status) {
     // From the least to the worst: a job delivered (0); delivered but not confirmed (6); held by
-    // a spooler (7); not sent to a printer that needs attention (8); failed for a file (3), the
+    // a spooler (7); not sent to a printer that needs attention (8) or does not declare the
+    // file's language (9); failed for a file (3), the
     // printer (4) or anything else (1); the command line (2); cancelled (5), which leaves
     // printers with and without their jobs.
-    static constexpr std::array<int, 9> order = {
-        SendDelivered,    SendUnconfirmed, SendQueued, SendNeedsAttention, SendFileError,
-        SendPrinterError, SendFailed,      SendUsage,  SendCanceled};
+    static constexpr std::array<int, 10> order = {
+        SendDelivered, SendUnconfirmed,  SendQueued, SendNeedsAttention, SendLanguageNotDeclared,
+        SendFileError, SendPrinterError, SendFailed, SendUsage,          SendCanceled};
     const auto at = std::find(order.begin(), order.end(), status);
     return at == order.end() ? static_cast<int>(order.size())
                              : static_cast<int>(at - order.begin());

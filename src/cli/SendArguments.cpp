@@ -130,6 +130,9 @@ private:
         case TSendOptionId::Check:
             FRequest.Check = true;
             break;
+        case TSendOptionId::Language:
+            SetLanguage(value);
+            break;
         case TSendOptionId::Force:
             FRequest.Force = true;
             break;
@@ -176,6 +179,21 @@ private:
         if (FNext >= FArguments.size())
             throw EUsageError("option '" + option + "' needs " + what);
         return FArguments[FNext++];
+    }
+
+    void SetLanguage(const std::string& text) {
+        using TAsked = TSendRequest::TStatusLanguage;
+        static const std::pair<const char*, TAsked> names[] = {{"auto", TAsked::Auto},
+                                                               {"pjl", TAsked::Pjl},
+                                                               {"zpl", TAsked::Zpl},
+                                                               {"escpos", TAsked::EscPos}};
+        for (const auto& [name, language] : names) {
+            if (text == name) {
+                FRequest.Language = language;
+                return;
+            }
+        }
+        throw EUsageError("--language takes auto, pjl, zpl or escpos, not '" + text + "'");
     }
 
     // Whole seconds, 1 to a day: a wait the user cannot end by a bound is not a bound.

@@ -36,6 +36,9 @@ struct TSendRequest {
     bool Check = false;
     // ...unless forced.
     bool Force = false;
+    // The language --status and --check ask the printer's state in; Auto: the first FILE's.
+    enum class TStatusLanguage { Auto, Pjl, Zpl, EscPos };
+    TStatusLanguage Language = TStatusLanguage::Auto;
     // After the job, wait for the printer (or the scheduler) to confirm its end, at most this long.
     bool Confirm = false;
     std::chrono::seconds ConfirmBound{120};

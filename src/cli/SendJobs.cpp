@@ -1,5 +1,6 @@
 #include "SendJobs.h"
 
+#include "SendStatus.h"
 #include "Terminal.h"
 #include "destinations/PjlPrinter.h"
 #include "jobs/PrintRun.h"
@@ -66,14 +67,17 @@ TProofOptions ProofWithRequestIds(const TSendRequest& request, TConsoleObserver&
 }
 
 // One run of the job; the exit status.
-int RunOne(const TSendRequest& request, const TJobSpec& job, TConsoleObserver& observer,
-           std::FILE* out, std::FILE* errors, const std::function<bool()>& interrupted) {
+// fileLanguage: the job's, for the check of the languages the printer declares.
+int RunOne(const TSendRequest& request, const TJobSpec& job, TPrinterLanguage fileLanguage,
+           TConsoleObserver& observer, std::FILE* out, std::FILE* errors,
+           const std::function<bool()>& interrupted) {
     const TDestinationSpec& target = request.Target;
     std::optional<TJobOutcome> outcome;
     try {
         observer.Start(job);
-        outcome =
-            RunPrint(job, target, ProofWithRequestIds(request, observer, out, errors), observer);
+        TProofOptions proof = ProofWithRequestIds(request, observer, out, errors);
+        proof.FileLanguage = fileLanguage;
+        outcome = RunPrint(job, target, proof, observer);
         observer.Erase();
     } catch (const EInOutError& error) {
         observer.Erase();
@@ -130,6 +134,11 @@ TProofOptions ProofFor(const TSendRequest& request, std::FILE* errors) {
     TProofOptions options;
     options.Check = request.Check;
     options.Force = request.Force;
+    // Only a check asks the state; nothing is read ahead for a job that is not checked.
+    options.Language = request.Check ? StatusLanguageOf(request) : TPrinterLanguage::Pjl;
+    // A fleet's printers all get the first FILE; one printer's runs each set their own.
+    if (request.Check && !request.Macro && !request.Files.empty())
+        options.FileLanguage = FileLanguageOf(request.Files.front());
     options.Confirm = request.Confirm;
     options.AnswerLimit = request.AnswerBound;
     options.ConfirmLimit = request.ConfirmBound;
@@ -142,6 +151,8 @@ int ExitStatusFor(const std::exception& error, bool interrupted) {
         return SendCanceled;
     if (dynamic_cast<const EPrinterNeedsAttention*>(&error))
         return SendNeedsAttention;
+    if (dynamic_cast<const ELanguageNotDeclared*>(&error))
+        return SendLanguageNotDeclared;
     if (dynamic_cast<const EInOutError*>(&error))
         return SendFileError;
     if (dynamic_cast<const EPortError*>(&error) || dynamic_cast<const EPrinterError*>(&error))
@@ -168,7 +179,10 @@ int SendRequested(const TSendRequest& request, TConsoleObserver& observer, std::
         }
         const TJobSpec job =
             request.Macro ? TJobSpec::Macro(request.MacroText) : JobOfOperand(request.Files[i]);
-        const int status = RunOne(request, job, observer, out, errors, interrupted);
+        const TPrinterLanguage language = request.Check && !request.Macro
+                                              ? FileLanguageOf(request.Files[i])
+                                              : TPrinterLanguage::Unknown;
+        const int status = RunOne(request, job, language, observer, out, errors, interrupted);
         if (status == SendQueued || status == SendUnconfirmed) {
             held = std::max(held, status);
             continue;

@@ -19,6 +19,7 @@ enum TSendExit : int {
     SendUnconfirmed = 6,    // delivered, but the printer did not confirm the job's end
     SendQueued = 7,         // a spooler holds the job: printer stopped, queue disabled, job held
     SendNeedsAttention = 8, // the printer reported paper out, a jam, off-line: nothing was sent
+    SendLanguageNotDeclared = 9, // the printer does not declare the file's language: not sent
 };
 
 // One line of the program's own: "kestrolyn-send: " and the text, ending in a full stop.

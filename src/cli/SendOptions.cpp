@@ -7,7 +7,7 @@ namespace {
 using TId = TSendOptionId;
 using TValue = TSendOptionValue;
 
-constexpr std::array<TSendOption, 18> OptionTable = {{
+constexpr std::array<TSendOption, 19> OptionTable = {{
     {TId::Macro, "macro", 'm', TValue::Number, "N", "a macro number",
      "invoke macro N instead of sending files; N is a signed 32-bit\n"
      "number, decimal or hexadecimal ($1F, 0x1F)"},
@@ -23,7 +23,11 @@ constexpr std::array<TSendOption, 18> OptionTable = {{
      "print what the printer (or the spooler) says of its state"},
     {TId::Check, "check", 0, TValue::None, "", "",
      "ask the printer's state first; send nothing to one that needs\n"
-     "attention (paper out, jammed, door open, off-line)"},
+     "attention (paper out, jammed, door open, off-line) or that does\n"
+     "not declare the file's language"},
+    {TId::Language, "language", 0, TValue::Language, "L", "auto, pjl, zpl or escpos",
+     "ask --status and --check in L: pjl, zpl (~HS), escpos (DLE EOT);\n"
+     "auto (default): by the first FILE's language, else PJL"},
     {TId::Force, "force", 0, TValue::None, "", "", "with --check: send even so"},
     {TId::Confirm, "confirm", 0, TValue::None, "", "",
      "wait for the printer (or the spooler) to confirm the job's end"},

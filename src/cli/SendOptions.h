@@ -14,6 +14,7 @@ enum class TSendOptionId {
     DiscoverTimeout,
     Status,
     Check,
+    Language,
     Force,
     Confirm,
     ConfirmTimeout,
@@ -35,6 +36,7 @@ enum class TSendOptionValue {
     File,         // a file name
     Destinations, // DESTINATIONs; every operand is then a FILE
     ListFile,     // a file of DESTINATIONs; every operand is then a FILE
+    Language,     // auto, pjl, zpl or escpos
 };
 
 struct TSendOption {

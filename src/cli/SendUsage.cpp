@@ -48,7 +48,7 @@ at once. Errors go to standard error with the texts of the window's error box.
 
 Several printers: every FILE goes to every printer, each printer's jobs in order; a line per
 printer and job and a summary at the end. The exit status is the worst over all jobs, from
-the least: 0, 6, 7, 8, 3, 4, 1, 2, 5.
+the least: 0, 6, 7, 8, 9, 3, 4, 1, 2, 5.
 
 Exit status:
   0  every byte of every job was delivered
@@ -59,9 +59,10 @@ Exit status:
      avahi-daemon is not running or failed)
   5  cancelled by Ctrl-C (SIGINT) or SIGTERM
   6  delivered, but the printer did not confirm the job's end (--confirm), or it
-     did not answer PJL (--status)
+     did not answer (--status)
   7  queued: the spooler holds the job (printer stopped, queue disabled, job held)
   8  the printer needs attention; nothing was sent (--check), or --status found so
+  9  the printer does not declare the file's language; nothing was sent (--check)
 )" + system.Environment;
 }
 

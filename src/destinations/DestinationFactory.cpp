@@ -5,6 +5,7 @@
 #include "PrinterIP.h"
 #include "PrinterWindows.h"
 #include "SpoolerProofPrinter.h"
+#include "StatusCheckPrinter.h"
 
 std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destination,
                                                const TProofOptions& proof) {
@@ -21,5 +22,10 @@ std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destinati
         printer->CreateMissingFile();
     if (!proof.Check && !proof.Confirm)
         return printer;
+    // A label or receipt printer is asked in its own language; its job goes unwrapped.
+    const bool ownChannel =
+        proof.Language == TPrinterLanguage::Zpl || proof.Language == TPrinterLanguage::EscPos;
+    if (ownChannel && !proof.Confirm)
+        return std::make_unique<TStatusCheckPrinter>(std::move(printer), proof);
     return std::make_unique<TPjlPrinter>(std::move(printer), proof);
 }

@@ -1,8 +1,10 @@
 #include "PjlExchange.h"
 
+#include "ReadbackWait.h"
 #include "platform/Exceptions.h"
 #include "platform/Waits.h"
 
+#include <algorithm>
 #include <thread>
 
 const char* const PjlUel = "\x1b%-12345X";
@@ -77,4 +79,30 @@ std::string DescribeStatus(const TPjlStatus& status) {
         text += ")";
     }
     return text;
+}
+
+TPrinterConfigReport AskPrinterConfig(TPrinterIP& printer, std::chrono::milliseconds limit) {
+    const std::string question = std::string(PjlUel) + "@PJL\r\n@PJL INFO CONFIG\r\n" + PjlUel;
+    if (!WriteWhole(printer, question))
+        throw Exception("Canceled by user");
+    // The answer is whole at the form feed after its header; a printer that sends more than the
+    // bound is read no further, and what it sent is all there is.
+    std::string answer;
+    const TAnswerWait end =
+        AwaitReadback(printer, TWaitBound::After(limit), [&](const char* data, size_t size) {
+            answer.append(data, std::min(size, MaxDeclarationLength - answer.size()));
+            const size_t header = answer.find("@PJL INFO CONFIG");
+            const bool whole =
+                header != std::string::npos && answer.find('\f', header) != std::string::npos;
+            return whole || answer.size() >= MaxDeclarationLength;
+        });
+    if (end == TAnswerWait::Abandoned)
+        throw Exception("Canceled by user");
+    TPrinterConfigReport report;
+    // Cut at the bound, the answer still names what it named before it.
+    report.Answered =
+        end == TAnswerWait::Answered && answer.find("@PJL INFO CONFIG") != std::string::npos;
+    if (report.Answered)
+        report.Languages = ParseInfoConfigLanguages(answer);
+    return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeclaredLanguages.h"
 #include "PjlReadback.h"
 #include "PrinterIP.h"
 
@@ -34,6 +35,17 @@ struct TPrinterStatusReport {
 // Asks the printer's model and state, and waits at most limit for the state. Raises Exception
 // "Canceled by user" when the user gave a wait up.
 TPrinterStatusReport AskPrinterStatus(TPrinterIP& printer, std::chrono::milliseconds limit);
+
+// What INFO CONFIG brought back.
+struct TPrinterConfigReport {
+    bool Answered = false; // false: no whole answer came within the limit
+    TDeclaredLanguages Languages;
+};
+
+// Asks the printer its configuration (INFO CONFIG) and waits at most limit for the whole
+// answer, up to its form feed; at most MaxDeclarationLength bytes of it are kept. Raises
+// Exception "Canceled by user" when the user gave a wait up.
+TPrinterConfigReport AskPrinterConfig(TPrinterIP& printer, std::chrono::milliseconds limit);
 
 // "paper out (code 41302, "LOAD TRAY 2")", for messages; the panel text as EscapedText gives it.
 std::string DescribeStatus(const TPjlStatus& status);

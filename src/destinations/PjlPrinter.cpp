@@ -1,21 +1,11 @@
 #include "PjlPrinter.h"
 
 #include "PjlExchange.h"
+#include "StatusCheck.h"
 #include "ports/Port.h"
 
 #include <chrono>
-#include <cstdio>
 #include <random>
-
-namespace {
-
-std::string Seconds(std::chrono::milliseconds limit) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(limit.count()) / 1000.0);
-    return text;
-}
-
-} // namespace
 
 std::string UniquePjlJobName() {
     std::random_device random;
@@ -59,21 +49,7 @@ bool TPjlPrinter::Open() {
 }
 
 void TPjlPrinter::CheckState() {
-    const TPrinterStatusReport report = AskPrinterStatus(FPrinter, FOptions.AnswerLimit);
-    const std::string name = FPrinter.PortName();
-    if (!report.Answered) {
-        if (FOptions.Notice)
-            FOptions.Notice(name + " did not answer PJL within " + Seconds(FOptions.AnswerLimit) +
-                            " s; its state is not known");
-        return;
-    }
-    if (!NeedsAttention(report.Status.Condition()))
-        return;
-    const std::string state = name + " needs attention: " + DescribeStatus(report.Status);
-    if (!FOptions.Force)
-        throw EPrinterNeedsAttention(state + "; nothing was sent");
-    if (FOptions.Notice)
-        FOptions.Notice(state + "; sending all the same");
+    CheckPrinterState(FPrinter, FOptions);
 }
 
 void TPjlPrinter::Close() {

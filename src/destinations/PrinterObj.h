@@ -20,6 +20,13 @@ public:
     using EPrinterError::EPrinterError;
 };
 
+// A printer whose declared languages do not include the job's (a PCL file to a printer that
+// names only ZPL): the job was not sent. The message names both.
+class ELanguageNotDeclared : public EPrinterError {
+public:
+    using EPrinterError::EPrinterError;
+};
+
 // Where the bytes of a print job go. A caller whose Open gave true ends it with Close after a
 // job that went through, or with Abort after one that failed; freeing alone does not close.
 class TPrinterObj {

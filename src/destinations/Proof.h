@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrinterLanguage.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,7 +9,7 @@
 
 // What a job asks to have proven about its printer besides delivery, for every kind of
 // destination: its state before the job, and the job's end after it. A network or device
-// printer answers in PJL, a spooler printer through its scheduler.
+// printer answers in PJL, ZPL or ESC/POS, a spooler printer through its scheduler.
 struct TProofOptions {
     // Ask the printer's state when it opens; one that needs attention is not sent to...
     bool Check = false;
@@ -15,6 +17,11 @@ struct TProofOptions {
     bool Force = false;
     // After the job, wait for the printer (or the scheduler) to confirm its end.
     bool Confirm = false;
+    // The language the state is asked in: ZPL (~HS), ESC/POS (DLE EOT), else PJL.
+    TPrinterLanguage Language = TPrinterLanguage::Pjl;
+    // The job's language as its first bytes tell; a check of a PJL printer compares it with the
+    // languages the printer declares (INFO CONFIG). Unknown: no comparison.
+    TPrinterLanguage FileLanguage = TPrinterLanguage::Unknown;
     std::chrono::milliseconds AnswerLimit{5000};    // for the state
     std::chrono::milliseconds ConfirmLimit{120000}; // for the job's end
     // Told what the user should know when the job goes on anyway (no answer, forced).

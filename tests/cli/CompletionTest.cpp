@@ -94,6 +94,7 @@ TEST(SendCompletion, OffersEveryOptionOfTheTableAndWhatItsValueIs) {
                 expected += "IP:|Ia.prn\n";
                 break;
             case TSendOptionValue::Number:
+            case TSendOptionValue::Language: // none of its values begins with I
                 expected += "\n";
                 break;
             case TSendOptionValue::File:

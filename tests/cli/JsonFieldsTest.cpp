@@ -130,6 +130,17 @@ TEST(JsonFields, EveryStatusFieldIsDocumentedWithItsType) {
     AddFields(PjlStatusJson("IP:192.0.2.10", TPrinterStatusReport{true, {}, {}}), pjl);
     ExpectDocumented(pjl, "PJL status");
 
+    TZplHostStatus label;
+    label.PaperOut = true;
+    TFieldTypes zpl;
+    AddFields(ZplStatusJson("IP:192.0.2.10", label), zpl);
+    ExpectDocumented(zpl, "ZPL status");
+    TEscPosStatus receipt;
+    receipt.Answers = 4;
+    TFieldTypes escpos;
+    AddFields(EscPosStatusJson("IP:192.0.2.10", receipt), escpos);
+    ExpectDocumented(escpos, "ESC/POS status");
+
     TSpoolPrinterStatus stopped;
     stopped.State = TSpoolPrinterState::Stopped;
     stopped.Reasons = {"media-empty-error"};
