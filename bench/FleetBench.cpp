@@ -182,7 +182,7 @@ int Scale(size_t destinations, size_t silent, size_t parallel) {
         plan.Destinations.push_back(At(port));
     }
     TTempDir dir;
-    const TJobSpec job = TJobSpec::File(dir.Write("job.prn", "x"));
+    const TJobRequest job = TJobRequest::File(dir.Write("job.prn", "x"));
     plan.Jobs.push_back(job);
     plan.Parallel = parallel;
     plan.MakeDestination = [&plan](size_t i) {

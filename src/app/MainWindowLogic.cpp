@@ -161,7 +161,7 @@ void TMainWindowLogic::RunPrintJob() {
         ::RunPrintJob(*this);
         return;
     }
-    const std::optional<TDestinationSpec> destination = SelectedDestination(*this);
+    const std::optional<TDestinationName> destination = SelectedDestination(*this);
     ::RunPrintJob(*this, destination ? FMakeDestination(*destination) : nullptr);
 }
 

@@ -2,7 +2,7 @@
 
 #include "JobWindow.h"
 #include "MainView.h"
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "destinations/PrinterObj.h"
 #include "platform/Waits.h"
 
@@ -74,7 +74,7 @@ public:
     }
     // Where the window's runs send: the one destination factory unless a test gives its own.
     using TMakeDestination =
-        std::function<std::unique_ptr<TPrinterObj>(const TDestinationSpec& destination)>;
+        std::function<std::unique_ptr<TPrinterObj>(const TDestinationName& destination)>;
     void SetDestinationMaker(TMakeDestination make) { FMakeDestination = std::move(make); }
 
     // TJobWindow

@@ -3,18 +3,18 @@
 #include "destinations/DestinationFactory.h"
 #include "jobs/PrintRun.h"
 
-std::optional<TDestinationSpec> SelectedDestination(const TJobWindow& window) {
+std::optional<TDestinationName> SelectedDestination(const TJobWindow& window) {
     switch (window.ActivePrinterPage()) {
     case TPrinterPage::WindowsPrinter:
-        return TDestinationSpec::Spooler(window.WindowsPrinterName());
+        return TDestinationName::Spooler(window.WindowsPrinterName());
     case TPrinterPage::IpPrinter:
         // Not checked here: an address the port cannot take fails at the first Write.
-        return TDestinationSpec::Network(window.IpAddress());
+        return TDestinationName::Network(window.IpAddress());
     case TPrinterPage::LptPrinter: {
         const int index = window.LptIndex();
         if (index < 0 || index > 1)
             return std::nullopt;
-        return TDestinationSpec::Lpt(index);
+        return TDestinationName::Lpt(index);
     }
     case TPrinterPage::MultiPrinter:
         break;
@@ -22,14 +22,14 @@ std::optional<TDestinationSpec> SelectedDestination(const TJobWindow& window) {
     return std::nullopt;
 }
 
-TJobSpec SelectedJob(const TJobWindow& window) {
+TJobRequest SelectedJob(const TJobWindow& window) {
     return window.ActiveJobPage() == TJobPage::InvokeMacro
-               ? TJobSpec::Macro(window.MacroText())
-               : TJobSpec::File(window.FileNameToPrint());
+               ? TJobRequest::Macro(window.MacroText())
+               : TJobRequest::File(window.FileNameToPrint());
 }
 
 std::optional<TJobOutcome> RunPrintJob(TJobWindow& window) {
-    const std::optional<TDestinationSpec> destination = SelectedDestination(window);
+    const std::optional<TDestinationName> destination = SelectedDestination(window);
     // Building a destination only keeps its name: nothing is opened before the run starts.
     return RunPrintJob(window, destination ? CreateDestination(*destination) : nullptr);
 }

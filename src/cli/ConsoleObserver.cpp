@@ -9,14 +9,15 @@ std::string ShownFileName(const std::string& fileName) {
     return fileName == "-" ? "standard input" : fileName;
 }
 
-TJobSpec JobOfOperand(const std::string& operand) {
-    return operand == "-" ? TJobSpec::StandardInput(StandardInputPath()) : TJobSpec::File(operand);
+TJobRequest JobOfOperand(const std::string& operand) {
+    return operand == "-" ? TJobRequest::StandardInput(StandardInputPath())
+                          : TJobRequest::File(operand);
 }
 
 TConsoleObserver::TConsoleObserver(TProgressLine& progress, std::function<bool()> interrupted)
     : FProgress(progress), FInterrupted(std::move(interrupted)) {}
 
-void TConsoleObserver::Start(const TJobSpec& job) {
+void TConsoleObserver::Start(const TJobRequest& job) {
     if (job.IsMacro()) {
         FProgress.Start({}, -1);
         return;

@@ -2,7 +2,7 @@
 
 #include "ProgressLine.h"
 #include "jobs/JobObserver.h"
-#include "jobs/JobSpec.h"
+#include "jobs/JobRequest.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@
 std::string ShownFileName(const std::string& fileName);
 
 // The job a FILE operand names: "-" is standard input, under the name it opens as here.
-TJobSpec JobOfOperand(const std::string& operand);
+TJobRequest JobOfOperand(const std::string& operand);
 
 // How kestrolyn-send follows a job: the progress is a line on the terminal counting the bytes
 // the printer acknowledged, there is no message loop, and a cancel is asked for by a signal
@@ -22,7 +22,7 @@ public:
     TConsoleObserver(TProgressLine& progress, std::function<bool()> interrupted);
 
     // The progress line of the job about to run, named as the user knows it.
-    void Start(const TJobSpec& job);
+    void Start(const TJobRequest& job);
     // The line erased, at the end of a job or before another line is written.
     void Erase() noexcept { FProgress.Erase(); }
 

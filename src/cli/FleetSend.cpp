@@ -147,10 +147,10 @@ int SendToFleet(const TSendRequest& request, const TFleetConsole& console,
     for (const std::string& name : request.Destinations)
         widths.Destination = std::max(widths.Destination, name.size());
     if (request.Macro)
-        plan.Jobs.push_back(TJobSpec::Macro(request.MacroText));
+        plan.Jobs.push_back(TJobRequest::Macro(request.MacroText));
     for (const std::string& file : request.Files)
         plan.Jobs.push_back(JobOfOperand(file));
-    for (const TJobSpec& job : plan.Jobs)
+    for (const TJobRequest& job : plan.Jobs)
         widths.File = std::max(widths.File, job.Name().size());
     std::string journalError;
     plan.OnResult = [&](const TFleetResult& result) {

@@ -317,8 +317,8 @@ bool OnlyFiles(const TArgumentWalk& walk, const std::vector<std::string>& operan
     if (walk.DestinationsListed() || walk.StatusAsked() || operands.empty() ||
         !std::all_of(operands.begin(), operands.end(), IsRegularFile))
         return false;
-    const TDestinationSpec first = ParseDestination(operands.front());
-    return first.Kind == TDestinationSpec::TKind::Device && !first.AsFile &&
+    const TDestinationName first = ParseDestination(operands.front());
+    return first.Kind == TDestinationName::TKind::Device && !first.AsFile &&
            DevicePath(first.Name) == first.Name;
 }
 
@@ -353,10 +353,10 @@ std::vector<std::string> TakeDestinations(const TArgumentWalk& walk,
 }
 
 // A wrong address or a forgotten DESTINATION is a usage error, found before any job starts.
-TDestinationSpec CheckedTarget(const std::string& destination) {
+TDestinationName CheckedTarget(const std::string& destination) {
     if (destination.empty())
         throw EUsageError("empty DESTINATION");
-    TDestinationSpec target = ParseDestination(destination);
+    TDestinationName target = ParseDestination(destination);
     try {
         CheckDestination(target);
     } catch (const EDestinationError& error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "platform/Exceptions.h"
 
 #include <chrono>
@@ -23,7 +23,7 @@ public:
 struct TSendRequest {
     enum class TAction { Send, ListPrinters, Discover, Status, Help, Version };
     TAction Action = TAction::Send;
-    TDestinationSpec Target;
+    TDestinationName Target;
     std::string Destination;        // the operand as given
     std::vector<std::string> Files; // in the order given; empty for a macro
     // No DESTINATION was given, only FILEs: the user's default printer as "spooler:", if there
@@ -44,7 +44,7 @@ struct TSendRequest {
     std::chrono::seconds ConfirmBound{120};
     // Every DESTINATION in the order given; the first is also Destination and Target.
     std::vector<std::string> Destinations;
-    std::vector<TDestinationSpec> Targets;
+    std::vector<TDestinationName> Targets;
     size_t Parallel = 8; // printers served at once
     bool Json = false;   // results as JSON lines on standard output
     std::string Journal; // the job journal's file; empty: none

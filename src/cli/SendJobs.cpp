@@ -16,11 +16,11 @@ namespace {
 
 // The window's texts of a network printer name the address it connected to, without the port
 // and perhaps not as the user wrote it; the user needs the printer they typed ("IP:host:port").
-std::string PrinterNamed(const TDestinationSpec& target, const std::string& typed,
+std::string PrinterNamed(const TDestinationName& target, const std::string& typed,
                          const std::exception& error) {
     const bool printers = dynamic_cast<const EPortError*>(&error) != nullptr ||
                           dynamic_cast<const EPrinterError*>(&error) != nullptr;
-    return printers && target.Kind == TDestinationSpec::TKind::Network ? typed + ": "
+    return printers && target.Kind == TDestinationName::TKind::Network ? typed + ": "
                                                                        : std::string();
 }
 
@@ -68,10 +68,10 @@ TProofOptions ProofWithRequestIds(const TSendRequest& request, TConsoleObserver&
 
 // One run of the job; the exit status.
 // fileLanguage: the job's, for the check of the languages the printer declares.
-int RunOne(const TSendRequest& request, const TJobSpec& job, TPrinterLanguage fileLanguage,
+int RunOne(const TSendRequest& request, const TJobRequest& job, TPrinterLanguage fileLanguage,
            TConsoleObserver& observer, std::FILE* out, std::FILE* errors,
            const std::function<bool()>& interrupted) {
-    const TDestinationSpec& target = request.Target;
+    const TDestinationName& target = request.Target;
     std::optional<TJobOutcome> outcome;
     try {
         observer.Start(job);
@@ -93,7 +93,7 @@ int RunOne(const TSendRequest& request, const TJobSpec& job, TPrinterLanguage fi
         SayAsSend(errors, "Cannot open the printer " + target.Name);
         return SendPrinterError;
     }
-    if (target.Kind == TDestinationSpec::TKind::Spooler)
+    if (target.Kind == TDestinationName::TKind::Spooler)
         return ReportSpoolerOutcome(request, *outcome, errors);
     if (request.Confirm) {
         const bool several = !request.Macro && request.Files.size() > 1;
@@ -177,8 +177,8 @@ int SendRequested(const TSendRequest& request, TConsoleObserver& observer, std::
             SayAsSend(errors, "Canceled by user");
             return SendCanceled;
         }
-        const TJobSpec job =
-            request.Macro ? TJobSpec::Macro(request.MacroText) : JobOfOperand(request.Files[i]);
+        const TJobRequest job =
+            request.Macro ? TJobRequest::Macro(request.MacroText) : JobOfOperand(request.Files[i]);
         const TPrinterLanguage language = request.Check && !request.Macro
                                               ? FileLanguageOf(request.Files[i])
                                               : TPrinterLanguage::Unknown;

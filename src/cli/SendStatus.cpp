@@ -153,7 +153,7 @@ int ShowOwnStatus(const TSendRequest& request, TPrinterLanguage language, std::F
 
 int ShowPrinterStatus(TSendRequest request, std::FILE* out, std::FILE* errors) {
     // A spooler printer's state is the scheduler's to tell; it speaks no PJL to us.
-    if (request.Target.Kind == TDestinationSpec::TKind::Spooler) {
+    if (request.Target.Kind == TDestinationName::TKind::Spooler) {
         if (const int status = ChooseDefaultSpooler(request, errors))
             return status;
         return ShowSpoolerStatus(request.Target.Name, request.Json, out, errors);

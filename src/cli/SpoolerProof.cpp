@@ -66,7 +66,7 @@ TDefaultPrinterFault DefaultPrinterFault(uint32_t code, const std::string& why) 
 } // namespace
 
 int ChooseDefaultSpooler(TSendRequest& request, std::FILE* errors) {
-    if (request.Target.Kind != TDestinationSpec::TKind::Spooler || !request.Target.Name.empty())
+    if (request.Target.Kind != TDestinationName::TKind::Spooler || !request.Target.Name.empty())
         return SendDelivered;
     ISpoolerApi& spooler = SpoolerApi();
     std::string name;

@@ -7,15 +7,15 @@
 #include "SpoolerProofPrinter.h"
 #include "StatusCheckPrinter.h"
 
-std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destination,
+std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationName& destination,
                                                const TProofOptions& proof) {
-    if (destination.Kind == TDestinationSpec::TKind::Spooler) {
+    if (destination.Kind == TDestinationName::TKind::Spooler) {
         // Also without a check or a confirmation: its outcome names the job by its request id.
         return std::make_unique<TSpoolerProofPrinter>(
             std::make_unique<TPrinterWindows>(destination.Name), proof);
     }
     // PJL would go into the queue's data file: no answer comes back through LPD.
-    if (destination.Kind == TDestinationSpec::TKind::Lpd)
+    if (destination.Kind == TDestinationName::TKind::Lpd)
         return std::make_unique<TLpdDestination>(destination.Name, proof);
     auto printer = std::make_unique<TPrinterIP>(destination.PortName());
     if (destination.AsFile)

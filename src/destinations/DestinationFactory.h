@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DestinationSpec.h"
+#include "DestinationName.h"
 #include "PrinterObj.h"
 #include "Proof.h"
 
@@ -11,5 +11,5 @@
 // scheduler's for a spooler printer, the server's acknowledgement for an LPD queue, PJL for the
 // others, or their state asked in ZPL or ESC/POS when proof.Language says so). Builds only: nothing
 // opens before the run does.
-std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationSpec& destination,
+std::unique_ptr<TPrinterObj> CreateDestination(const TDestinationName& destination,
                                                const TProofOptions& proof = {});

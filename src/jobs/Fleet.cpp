@@ -94,8 +94,8 @@ TFleetResult NotSent(std::string error, bool hashed) {
 }
 
 // The size of a file job's file as it is now; -1 for a macro, or a file whose size is not known.
-int64_t FileSize(const TJobSpec& job) {
-    if (job.Kind != TJobSpec::TKind::File)
+int64_t FileSize(const TJobRequest& job) {
+    if (job.Kind != TJobRequest::TKind::File)
         return -1;
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(job.FileName, error);
@@ -195,7 +195,7 @@ void TFleet::ServePrinter(const std::vector<size_t>& listings) {
 
 TFleetResult TFleet::RunJob(size_t destination, size_t job) {
     TFleetResult result;
-    const TJobSpec& what = FPlan.Jobs[job];
+    const TJobRequest& what = FPlan.Jobs[job];
     TTally tally;
     tally.Hashing = FPlan.HashBytes;
     const auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JobSpec.h"
-#include "destinations/DestinationSpec.h"
+#include "JobRequest.h"
+#include "destinations/DestinationName.h"
 #include "destinations/PrinterObj.h"
 #include "destinations/Proof.h"
 
@@ -25,7 +25,7 @@ struct TFleetResult {
     size_t DestinationIndex = 0;
     size_t JobIndex = 0;
     std::string Destination; // as the caller named it
-    TJobSpec Job;
+    TJobRequest Job;
     // The grade the destination's Close proved; Failed when the job did not go through.
     TJobGrade Grade = TJobGrade::Failed;
     TJobOutcome Outcome;
@@ -48,9 +48,9 @@ struct TFleetResult {
 // ends.
 struct TFleetPlan {
     std::vector<std::string> Destinations; // the names, as the reports give them
-    std::vector<TDestinationSpec> Targets; // empty, or one for each name
+    std::vector<TDestinationName> Targets; // empty, or one for each name
     TProofOptions Proof;
-    std::vector<TJobSpec> Jobs;
+    std::vector<TJobRequest> Jobs;
     size_t Parallel = DefaultFleetParallel;
     // Whether the results carry the SHA-256 of each job's bytes: hashing costs a core's time
     // per few hundred megabytes, which a run that reports no hash need not spend.

@@ -10,7 +10,7 @@
 
 namespace {
 
-void RunJob(const TJobSpec& job, TPrinterObj& destination, TDeliveryProgress& progress,
+void RunJob(const TJobRequest& job, TPrinterObj& destination, TDeliveryProgress& progress,
             IJobObserver& observer) {
     if (job.IsMacro()) {
         // Converted only now, with the destination already open.
@@ -88,8 +88,8 @@ template <typename TStep> void CancellableStep(IJobObserver& observer, TStep ste
 
 } // namespace
 
-std::optional<TJobOutcome> RunPrint(const TJobSpec& job, std::unique_ptr<TPrinterObj> destination,
-                                    IJobObserver& observer) {
+std::optional<TJobOutcome>
+RunPrint(const TJobRequest& job, std::unique_ptr<TPrinterObj> destination, IJobObserver& observer) {
     observer.SetCancelRequested(false);
     if (!destination)
         return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<TJobOutcome> RunPrint(const TJobSpec& job, std::unique_ptr<TPrinte
     return destination->Outcome();
 }
 
-std::optional<TJobOutcome> RunPrint(const TJobSpec& job, const TDestinationSpec& destination,
+std::optional<TJobOutcome> RunPrint(const TJobRequest& job, const TDestinationName& destination,
                                     const TProofOptions& proof, IJobObserver& observer) {
     // Building a destination only keeps its name: nothing is opened before the run starts.
     return RunPrint(job, CreateDestination(destination, proof), observer);

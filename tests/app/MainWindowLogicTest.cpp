@@ -59,8 +59,9 @@ protected:
     TMainWindowLogic& Created(std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), "kestrolyn");
         SetCommandLine(std::move(arguments));
-        FView.Logic.SetDestinationMaker([this](const TDestinationSpec& spec) {
-            return std::make_unique<TLoggedDestination>(FView, spec.PortName(), FFailingRuns-- > 0);
+        FView.Logic.SetDestinationMaker([this](const TDestinationName& destination) {
+            return std::make_unique<TLoggedDestination>(FView, destination.PortName(),
+                                                        FFailingRuns-- > 0);
         });
         FView.Logic.FormCreate();
         FView.Log.clear();

@@ -63,7 +63,7 @@ protected:
 
 // The destination the window's page gives, built.
 std::unique_ptr<TPrinterObj> CreateSelectedDestination(const TJobWindow& window) {
-    const std::optional<TDestinationSpec> selected = SelectedDestination(window);
+    const std::optional<TDestinationName> selected = SelectedDestination(window);
     return selected ? CreateDestination(*selected) : nullptr;
 }
 

@@ -100,7 +100,7 @@ void ExpectDocumented(const TFieldTypes& fields, const std::string& object) {
 TEST(JsonFields, EveryJobLineFieldIsDocumentedWithItsType) {
     TFleetResult printed;
     printed.Destination = "spooler:Office";
-    printed.Job = TJobSpec::File("a.prn");
+    printed.Job = TJobRequest::File("a.prn");
     printed.Grade = TJobGrade::Printed;
     printed.Outcome = {TJobGrade::Printed, "completed", 2, 12, true};
     printed.Size = 40;
@@ -109,7 +109,7 @@ TEST(JsonFields, EveryJobLineFieldIsDocumentedWithItsType) {
     printed.Sha256 = "ab";
     TFleetResult failed;
     failed.Destination = "IP:192.0.2.10";
-    failed.Job = TJobSpec::Macro("5");
+    failed.Job = TJobRequest::Macro("5");
     failed.Error = "Error Open";
     TFieldTypes fields;
     AddFields(FleetResultJson(printed), fields);

@@ -12,7 +12,7 @@
 namespace {
 
 using Args = std::vector<std::string>;
-using TKind = TDestinationSpec::TKind;
+using TKind = TDestinationName::TKind;
 using TAction = TSendRequest::TAction;
 
 TEST(SendArguments, CommandLinesThatAreFollowed) {
@@ -251,11 +251,11 @@ TEST(SendArguments, ConsoleObserverTakesASignalAsAConfirmedCancel) {
 }
 
 TEST(SendArguments, OperandsNameTheirJobs) {
-    const TJobSpec file = JobOfOperand("a.prn");
-    EXPECT_EQ(file.Kind, TJobSpec::TKind::File);
+    const TJobRequest file = JobOfOperand("a.prn");
+    EXPECT_EQ(file.Kind, TJobRequest::TKind::File);
     EXPECT_EQ(file.FileName, "a.prn");
-    const TJobSpec input = JobOfOperand("-");
-    EXPECT_EQ(input.Kind, TJobSpec::TKind::StandardInput);
+    const TJobRequest input = JobOfOperand("-");
+    EXPECT_EQ(input.Kind, TJobRequest::TKind::StandardInput);
     // Opened anew (/dev/stdin here), not read by its name "-".
     EXPECT_EQ(input.FileName, StandardInputPath());
     EXPECT_NE(input.FileName, "-");

@@ -1,5 +1,5 @@
 #include "destinations/DiscoveredPrinter.h"
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LpdServer.h"
 #include "destinations/DestinationFactory.h"
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "jobs/PrintRun.h"
 #include "support/FakeJobObserver.h"
 #include "support/MessageOf.h"
@@ -11,14 +11,14 @@
 
 namespace {
 
-TEST(LpdDestinationSpec, LpdFormIsParsedAndChecked) {
-    const TDestinationSpec lpd = ParseDestination("LPD://printhost:1515/raw");
-    EXPECT_EQ(lpd.Kind, TDestinationSpec::TKind::Lpd);
+TEST(LpdDestinationName, LpdFormIsParsedAndChecked) {
+    const TDestinationName lpd = ParseDestination("LPD://printhost:1515/raw");
+    EXPECT_EQ(lpd.Kind, TDestinationName::TKind::Lpd);
     EXPECT_EQ(lpd.Name, "printhost:1515/raw");
     EXPECT_EQ(lpd.PortName(), "lpd://printhost:1515/raw");
     // Written as a file, the same text is a path.
-    const TDestinationSpec file = ParseDestination("file:lpd://printhost/raw");
-    EXPECT_EQ(file.Kind, TDestinationSpec::TKind::Device);
+    const TDestinationName file = ParseDestination("file:lpd://printhost/raw");
+    EXPECT_EQ(file.Kind, TDestinationName::TKind::Device);
     EXPECT_EQ(file.Name, "./lpd://printhost/raw");
     const struct {
         const char* Typed;
@@ -53,7 +53,7 @@ TEST(LpdDestination, FileJobThroughTheFactoryArrivesWholeAndIsDeliveredNotPrinte
     proof.Confirm = true;
     proof.Notice = [&](const std::string& text) { notices.push_back(text); };
     const std::optional<TJobOutcome> outcome =
-        RunPrint(TJobSpec::File(dir.Write("a.prn", bytes)),
+        RunPrint(TJobRequest::File(dir.Write("a.prn", bytes)),
                  ParseDestination("lpd://" + server.Queue("raw")), proof, observer);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->Grade, TJobGrade::Delivered);
@@ -73,7 +73,7 @@ TEST(LpdDestination, RefusingQueueFailsTheRunWithTheServersAnswer) {
     TLpdServer server({TLpdStep::ReceiveJob, TLpdReaction::Refuse, '\x01', "unknown queue"});
     TFakeJobObserver observer;
     const std::string outcome = MessageOf([&] {
-        RunPrint(TJobSpec::File(dir.Write("a.prn", "x")),
+        RunPrint(TJobRequest::File(dir.Write("a.prn", "x")),
                  ParseDestination("lpd://" + server.Queue("nosuch")), {}, observer);
     });
     EXPECT_NE(outcome.find("/nosuch refused the job at the receive job: it answered byte 1 and "

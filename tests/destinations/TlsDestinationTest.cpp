@@ -1,6 +1,6 @@
 #include "TlsServer.h"
 #include "destinations/DestinationFactory.h"
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "jobs/PrintRun.h"
 #include "support/FakeJobObserver.h"
 #include "support/TempRegistry.h"
@@ -10,9 +10,9 @@
 
 namespace {
 
-TEST(TlsDestinationSpec, TlsFormIsParsedAndChecked) {
-    const TDestinationSpec tls = ParseDestination("TLS:192.0.2.10:9144");
-    EXPECT_EQ(tls.Kind, TDestinationSpec::TKind::Tls);
+TEST(TlsDestinationName, TlsFormIsParsedAndChecked) {
+    const TDestinationName tls = ParseDestination("TLS:192.0.2.10:9144");
+    EXPECT_EQ(tls.Kind, TDestinationName::TKind::Tls);
     EXPECT_EQ(tls.Name, "192.0.2.10:9144");
     EXPECT_EQ(tls.PortName(), "tls:192.0.2.10:9144");
     EXPECT_EQ(ParseDestination("file:tls:x").Name, "./tls:x");
@@ -43,7 +43,7 @@ TEST(TlsDestination, FileJobThroughTheFactoryArrivesWhole) {
     const std::string bytes = PatternBytes(50000, 6);
     TFakeJobObserver observer;
     const std::optional<TJobOutcome> outcome =
-        RunPrint(TJobSpec::File(dir.Write("a.prn", bytes)),
+        RunPrint(TJobRequest::File(dir.Write("a.prn", bytes)),
                  ParseDestination("tls:" + printer.Address()), {}, observer);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->Grade, TJobGrade::Delivered);

@@ -1,5 +1,5 @@
 #include "destinations/DestinationFactory.h"
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "jobs/PrintRun.h"
 #include "support/FakeJobObserver.h"
 #include "support/FakeUsbPrinters.h"
@@ -9,13 +9,13 @@
 
 namespace {
 
-TEST(UsbDestinationSpec, UsbFormIsParsedAndChecked) {
-    const TDestinationSpec usb = ParseDestination("USB:HP/LaserJet%204000?serial=ABC");
-    EXPECT_EQ(usb.Kind, TDestinationSpec::TKind::Usb);
+TEST(UsbDestinationName, UsbFormIsParsedAndChecked) {
+    const TDestinationName usb = ParseDestination("USB:HP/LaserJet%204000?serial=ABC");
+    EXPECT_EQ(usb.Kind, TDestinationName::TKind::Usb);
     EXPECT_EQ(usb.Name, "HP/LaserJet%204000?serial=ABC");
     EXPECT_EQ(usb.PortName(), "usb:HP/LaserJet%204000?serial=ABC");
-    const TDestinationSpec file = ParseDestination("file:usb:x");
-    EXPECT_EQ(file.Kind, TDestinationSpec::TKind::Device);
+    const TDestinationName file = ParseDestination("file:usb:x");
+    EXPECT_EQ(file.Kind, TDestinationName::TKind::Device);
     EXPECT_EQ(file.Name, "./usb:x");
     const struct {
         const char* Typed;
@@ -42,7 +42,7 @@ TEST(UsbDestination, JobReachesThePrinterItsNameFitsWhateverItsNumber) {
     const std::string bytes = PatternBytes(5000, 4);
     TFakeJobObserver observer;
     const std::optional<TJobOutcome> outcome =
-        RunPrint(TJobSpec::File(dir.Write("a.prn", bytes)),
+        RunPrint(TJobRequest::File(dir.Write("a.prn", bytes)),
                  ParseDestination("usb:Acme/Fast%20Jet?serial=B2"), {}, observer);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->Grade, TJobGrade::Delivered);
@@ -56,7 +56,7 @@ TEST(UsbDestination, PrinterNotPluggedInFailsTheRunAndSaysSo) {
     TTempDir dir;
     TFakeJobObserver observer;
     const std::string message = MessageOf([&] {
-        RunPrint(TJobSpec::File(dir.Write("a.prn", "x")), ParseDestination("usb:HP/X"), {},
+        RunPrint(TJobRequest::File(dir.Write("a.prn", "x")), ParseDestination("usb:HP/X"), {},
                  observer);
     });
     EXPECT_NE(message.find("The USB printer HP/X is not plugged in"), std::string::npos) << message;

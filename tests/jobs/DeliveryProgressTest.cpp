@@ -40,7 +40,7 @@ TEST(DeliveryProgress, FollowsThePrinterWhileCloseWaits) {
     const std::string path = dir.Write("slow.prn", PatternBytes(size));
     TDeliveryWatch watch;
 
-    RunPrint(TJobSpec::File(path), TDestinationSpec::Network(printer.Address()), {}, watch);
+    RunPrint(TJobRequest::File(path), TDestinationName::Network(printer.Address()), {}, watch);
 
     ASSERT_TRUE(printer.WaitForJobs(1));
     EXPECT_EQ(printer.JobSize(0), size);

@@ -30,7 +30,7 @@ struct TNetworkRun : TFakeJobObserver {
 // Sends the file with a print run to the network printer; the run's error, empty when none.
 std::string RunFile(TNetworkRun& window, const std::string& path) {
     try {
-        RunPrint(TJobSpec::File(path), TDestinationSpec::Network(window.Address), {}, window);
+        RunPrint(TJobRequest::File(path), TDestinationName::Network(window.Address), {}, window);
     } catch (const Exception& e) {
         return e.Message();
     }

@@ -56,7 +56,7 @@ TEST(FleetRecord, TimesAreUtcWithMilliseconds) {
 TEST(FleetRecord, ResultLineNamesEveryField) {
     TFleetResult result;
     result.Destination = "IP:192.0.2.10";
-    result.Job = TJobSpec::Macro("5");
+    result.Job = TJobRequest::Macro("5");
     result.Grade = TJobGrade::Printed;
     result.Outcome.Pages = 2;
     result.Started = true;

@@ -24,8 +24,8 @@ std::string At(const TCapturePrinter& printer) {
     return "IP:127.0.0.1:" + std::to_string(printer.Port());
 }
 
-TJobSpec FileJob(const std::string& name) {
-    return TJobSpec::File(name);
+TJobRequest FileJob(const std::string& name) {
+    return TJobRequest::File(name);
 }
 
 TFleetPlan PlanFor(const std::vector<std::string>& destinations,

@@ -18,7 +18,8 @@ TEST(LpdFleet, EveryQueueGetsTheJobsAndARefusalCountsNoBytes) {
     TLpdServer refusing({TLpdStep::DataFile, TLpdReaction::Refuse, '\x01', "no space"});
     TFleetPlan plan;
     plan.Destinations = {"lpd://" + good.Queue("raw"), "LPD://" + refusing.Queue("raw")};
-    plan.Jobs = {TJobSpec::File(dir.Write("a.prn", a)), TJobSpec::File(dir.Write("b.prn", b))};
+    plan.Jobs = {TJobRequest::File(dir.Write("a.prn", a)),
+                 TJobRequest::File(dir.Write("b.prn", b))};
     plan.Parallel = 2;
     const std::vector<TFleetResult> results = TFleet(plan).Run();
     ASSERT_EQ(results.size(), 4u);

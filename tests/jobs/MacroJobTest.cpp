@@ -135,9 +135,9 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
         const std::string filled = c.Stall == TStall::Device ? FillFifo(fifo.Path()) : "";
         const TScopedEnv lpt1("KESTROLYN_DEVICE_LPT1", fifo.Path());
         TFakeJobObserver window;
-        const TDestinationSpec destination = c.Stall == TStall::Device
-                                                 ? TDestinationSpec::Lpt(0)
-                                                 : TDestinationSpec::Network(printer.Address());
+        const TDestinationName destination = c.Stall == TStall::Device
+                                                 ? TDestinationName::Lpt(0)
+                                                 : TDestinationName::Network(printer.Address());
         window.Answers = {c.Yes};
         int rounds = 0;
         bool back = false;
@@ -157,7 +157,7 @@ TEST(MacroJob, CancelDuringAWaitIsAskedAndAnsweredLikeAFileJobs) {
             return window.Cancel ? TWaitVerdict::Abandon : TWaitVerdict::Continue;
         });
         const std::string error =
-            MessageOf([&] { RunPrint(TJobSpec::Macro("5"), destination, {}, window); });
+            MessageOf([&] { RunPrint(TJobRequest::Macro("5"), destination, {}, window); });
         read += fifo.Drain();
         EXPECT_EQ(window.Questions, 1) << c.Name;
         if (c.Yes) {
@@ -183,12 +183,12 @@ TEST(MacroJob, LookUpGivenUpIsAskedAbout) {
         TScriptedSockets sockets;
         sockets.FailLookupWith = WSAEINTR;
         TFakeJobObserver window;
-        const TDestinationSpec destination =
-            TDestinationSpec::Network("localhost:" + std::to_string(printer.Port()));
+        const TDestinationName destination =
+            TDestinationName::Network("localhost:" + std::to_string(printer.Port()));
         window.Answers = {yes};
         window.OnProcessMessages = [&] { window.Cancel = window.Questions == 0; };
         const std::string error =
-            MessageOf([&] { RunPrint(TJobSpec::Macro("5"), destination, {}, window); });
+            MessageOf([&] { RunPrint(TJobRequest::Macro("5"), destination, {}, window); });
         EXPECT_EQ(window.Questions, 1) << yes;
         EXPECT_EQ(sockets.Lookups, yes ? 1 : 2) << yes;
         if (yes) {

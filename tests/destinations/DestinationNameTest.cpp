@@ -1,4 +1,4 @@
-#include "destinations/DestinationSpec.h"
+#include "destinations/DestinationName.h"
 #include "destinations/DestinationFactory.h"
 #include "platform/Devices.h"
 #include "ports/Port.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-using TKind = TDestinationSpec::TKind;
+using TKind = TDestinationName::TKind;
 
-TEST(DestinationSpec, TypedFormsNameTheKindOfPrinter) {
+TEST(DestinationName, TypedFormsNameTheKindOfPrinter) {
     // A file named as a device the system maps to a device file (LPT1 is /dev/lp0 on Linux)
     // is the file of the current folder; Windows reserves the name in every folder, so there
     // it stays the name.
@@ -43,23 +43,23 @@ TEST(DestinationSpec, TypedFormsNameTheKindOfPrinter) {
         {"IPP", TKind::Device, "IPP", -1},
     };
     for (const auto& c : cases) {
-        const TDestinationSpec target = ParseDestination(c.Destination);
+        const TDestinationName target = ParseDestination(c.Destination);
         EXPECT_EQ(target.Kind, c.Kind) << c.Destination;
         EXPECT_EQ(target.Name, c.Name) << c.Destination;
         EXPECT_EQ(target.LptIndex, c.LptIndex) << c.Destination;
     }
 }
 
-TEST(DestinationSpec, PortNameIsWhatThePortFactoryOpens) {
+TEST(DestinationName, PortNameIsWhatThePortFactoryOpens) {
     EXPECT_EQ(ParseDestination("ip:192.0.2.10:9101").PortName(), "IP:192.0.2.10:9101");
     EXPECT_EQ(ParseDestination("lpt2").PortName(), "LPT2");
     EXPECT_EQ(ParseDestination("file:LPT1").PortName(), "./LPT1");
-    EXPECT_EQ(TDestinationSpec::Lpt(0).PortName(), "LPT1");
+    EXPECT_EQ(TDestinationName::Lpt(0).PortName(), "LPT1");
     // The window adds "IP:" to whatever its address field holds; the port judges it later.
-    EXPECT_EQ(TDestinationSpec::Network("").PortName(), "IP:");
+    EXPECT_EQ(TDestinationName::Network("").PortName(), "IP:");
 }
 
-TEST(DestinationSpec, CheckRefusesWhatCannotBeSentTo) {
+TEST(DestinationName, CheckRefusesWhatCannotBeSentTo) {
     TTempDir dir;
     const std::string existing = dir.Write("c.prn", "x");
     const struct {
@@ -82,7 +82,7 @@ TEST(DestinationSpec, CheckRefusesWhatCannotBeSentTo) {
 }
 
 // "file:PATH" writes into the file whether it exists or not; a device name never makes one.
-TEST(DestinationSpec, FileDestinationIsMadeWhenMissing) {
+TEST(DestinationName, FileDestinationIsMadeWhenMissing) {
     TTempDir dir;
     const std::string path = dir.Path("new.prn");
     for (const std::string& bytes : {std::string("first"), std::string("second")}) {

@@ -1,26 +1,26 @@
-#include "JobSpec.h"
+#include "JobRequest.h"
 
-TJobSpec TJobSpec::File(std::string name) {
-    TJobSpec job;
+TJobRequest TJobRequest::File(std::string name) {
+    TJobRequest job;
     job.FileName = std::move(name);
     return job;
 }
 
-TJobSpec TJobSpec::StandardInput(std::string systemName) {
-    TJobSpec job;
+TJobRequest TJobRequest::StandardInput(std::string systemName) {
+    TJobRequest job;
     job.Kind = TKind::StandardInput;
     job.FileName = std::move(systemName);
     return job;
 }
 
-TJobSpec TJobSpec::Macro(std::string text) {
-    TJobSpec job;
+TJobRequest TJobRequest::Macro(std::string text) {
+    TJobRequest job;
     job.Kind = TKind::Macro;
     job.MacroText = std::move(text);
     return job;
 }
 
-std::string TJobSpec::Name() const {
+std::string TJobRequest::Name() const {
     switch (Kind) {
     case TKind::File:
         break;

@@ -9,7 +9,7 @@ extern const char* const LptPortNames[2];
 
 // Where a job goes, as a plain value that every front end fills: the window from its pages, the
 // command line and the fleet from what the user typed (ParseDestination).
-struct TDestinationSpec {
+struct TDestinationName {
     enum class TKind { Network, Lpt, Device, Spooler, Lpd, Usb, Tls };
     TKind Kind = TKind::Device;
     // Network: the address after "IP:"; Lpt: "LPT1" or "LPT2"; Device: the name or path;
@@ -20,14 +20,14 @@ struct TDestinationSpec {
     int LptIndex = -1;   // 0 or 1 for LPT1 and LPT2
     bool AsFile = false; // a Device written as "file:PATH": a path, whatever kind of file
 
-    static TDestinationSpec Network(std::string address);
-    static TDestinationSpec Spooler(std::string printer);
+    static TDestinationName Network(std::string address);
+    static TDestinationName Spooler(std::string printer);
     // index 0 or 1; the window never gives another.
-    static TDestinationSpec Lpt(int index);
-    static TDestinationSpec Device(std::string name);
-    static TDestinationSpec Lpd(std::string serverAndQueue);
-    static TDestinationSpec Usb(std::string makeAndModel);
-    static TDestinationSpec Tls(std::string address);
+    static TDestinationName Lpt(int index);
+    static TDestinationName Device(std::string name);
+    static TDestinationName Lpd(std::string serverAndQueue);
+    static TDestinationName Usb(std::string makeAndModel);
+    static TDestinationName Tls(std::string address);
 
     // The name the port factory opens: "IP:address", "lpd://host[:port]/queue",
     // "usb:MAKE/MODEL[?serial=S]", "tls:host[:port]", LPT1 or LPT2, or the device as given. A
@@ -47,14 +47,14 @@ public:
 // LPT1 or LPT2 in any letter case, or else a device name or path as it is. A file: path that
 // another form would take for a name (LPT1, IP:x) is made to read as a path. Raises nothing: what
 // the form holds is checked by CheckDestination.
-TDestinationSpec ParseDestination(const std::string& text);
+TDestinationName ParseDestination(const std::string& text);
 
 // Before any job: raises EDestinationError for a network or TLS printer's address, an LPD queue
 // (see TLpdName) or a USB printer's name (see TUsbName) the port cannot take, and for a device that
 // is an existing regular file not written as "file:PATH" (opening it would empty it: "c.prn b.prn"
 // with the destination forgotten would overwrite c.prn). Whether a USB printer is plugged in is
 // the job's to find out: it may be by then.
-void CheckDestination(const TDestinationSpec& destination);
+void CheckDestination(const TDestinationName& destination);
 
 // The refusal of an existing regular file given as the destination.
 std::string RegularFileDestinationText(const std::string& name);
